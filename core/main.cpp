@@ -1,0 +1,116 @@
+#include "core/BackendSetup.h"
+#include "core/QmlDebuggerArguments.h"
+#include "core/RuntimeLog.h"
+#include "platform/PlatformStartup.h"
+#include "platform/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlError>
+#include <QTimer>
+#include <QWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(VessinPlugin)
+
+namespace {
+
+constexpr int notElevatedExitCode = 740;
+
+void applyNativeWindowIcon(QWindow *window)
+{
+    if (!window)
+        return;
+    PlatformStartup::applyNativeWindowIcon(window);
+}
+
+void loadRootDocument(QQmlApplicationEngine &engine)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    engine.loadFromModule(QStringLiteral("Vessin"), QStringLiteral("Main"));
+#else
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vessin/Main.qml")));
+#endif
+}
+
+void connectEngineHandlers(QQmlApplicationEngine &engine, QGuiApplication &app)
+{
+    QObject::connect(
+        &engine, &QQmlEngine::warnings, &engine,
+        [](const QList<QQmlError> &warnings) {
+            for (const QQmlError &warning : warnings)
+                qWarning().noquote() << warning.toString();
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+        [](const QUrl &) {
+            qWarning().noquote() << QStringLiteral("QML root object creation failed");
+            QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+}
+
+void applyIconToRootWindow(QQmlApplicationEngine &engine)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    if (roots.isEmpty())
+        return;
+    auto *window = qobject_cast<QWindow *>(roots.first());
+    if (!window)
+        return;
+    applyNativeWindowIcon(window);
+    QTimer::singleShot(0, window, [window] { applyNativeWindowIcon(window); });
+    QTimer::singleShot(500, window, [window] { applyNativeWindowIcon(window); });
+}
+
+} // namespace
+
+int qMain(int argc, char *argv[])
+{
+    if (!PlatformStartup::isRunningElevated()) {
+        PlatformStartup::showStartupWarning(
+            "需要管理员权限",
+            "Vessin加速器必须使用管理员权限运行。\n\n请右键程序，选择“以管理员身份运行”后重试。");
+        return notElevatedExitCode;
+    }
+
+    const QmlDebuggerArguments::Outcome debugger =
+        QmlDebuggerArguments::filter(argc, argv, QmlDebuggerArguments::keepRequestedByEnvironment());
+
+    QGuiApplication app(argc, argv);
+    PlatformStartup::setApplicationIdentity(QStringLiteral("Vessin.Desktop.Accelerator"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/app.ico")));
+
+    RuntimeLog::open();
+    if (debugger.removedAny)
+        qInfo().noquote() << QStringLiteral(
+            "[PERF] 已忽略 Qt Creator 注入的 QML Debugger；设置 VESSIN_ENABLE_QML_DEBUGGER=1 可显式启用");
+
+    TerminationSignals terminationSignals;
+    auto backend = std::make_unique<BackendSetup>();
+
+    int result = 0;
+    {
+        QQmlApplicationEngine engine;
+        for (const BackendSetup::ContextObject &object : backend->contextObjects())
+            engine.rootContext()->setContextProperty(object.first, object.second);
+        engine.rootContext()->setContextProperty(QStringLiteral("qmlDebuggerActive"), debugger.active);
+        engine.rootContext()->setContextProperty(QStringLiteral("qmlDebuggerRequested"), debugger.requested);
+        connectEngineHandlers(engine, app);
+        loadRootDocument(engine);
+        applyIconToRootWindow(engine);
+
+        result = app.exec();
+    }
+    backend.reset();
+    return result;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+class QString;
+class QWindow;
+
+// What the start-up needs of the operating system, in the program's own terms.
+class PlatformStartup
+{
+public:
+    // True when the process runs with the rights to change the routing table
+    // and create tunnel devices (on Linux: effective user id 0).
+    static bool isRunningElevated();
+
+    // A warning shown before any Qt object exists (on Linux: written to stderr).
+    static void showStartupWarning(const char *captionUtf8, const char *textUtf8);
+
+    // The shell's application identity (nothing to do on Linux).
+    static void setApplicationIdentity(const QString &identity);
+
+    // Gives the window the program's icon in every size the system uses.
+    static void applyNativeWindowIcon(QWindow *window);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Every test process runs with a temporary HOME of its own, made before main():
+// HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR point
+// into it, so no test ever reads or writes the real user's settings and files.
+namespace TestEnvironment {
+
+QString homeDir();
+
+// Points HOME and the XDG folders at a new empty folder inside the test home.
+// Returns the new home. Settings objects made afterwards use the new place.
+QString freshHome();
+
+// Folder of the program and its data/ folder in the build tree.
+QString binDir();
+
+// The environment of a child process that uses the given home.
+QStringList childEnvironment(const QString &home);
+
+} // namespace TestEnvironment
