@@ -1,0 +1,109 @@
+#include "DataProtection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+namespace {
+
+const QString protectedMark = QStringLiteral("protected:v1:");
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+QByteArray readKey(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
+    return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+}
+
+QByteArray createKey(const QString &path)
+{
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    // Set the mode before the key reaches the disk.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return {};
+    file.write(key);
+    if (!file.commit())
+        return {};
+    return key;
+}
+
+QByteArray userKey(bool createWhenMissing)
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    const QString path = DataProtection::keyFilePath();
+    QByteArray key = readKey(path);
+    if (key.isEmpty() && createWhenMissing && !QFileInfo::exists(path))
+        key = createKey(path);
+    return key;
+}
+
+} // namespace
+
+QString DataProtection::keyFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Vessin/protection.key");
+}
+
+bool DataProtection::isProtected(const QString &storedText)
+{
+    return storedText.startsWith(protectedMark);
+}
+
+QString DataProtection::protect(const QString &plainText)
+{
+    if (!sodiumReady())
+        return {};
+    const QByteArray key = userKey(true);
+    if (key.isEmpty())
+        return {};
+    const QByteArray message = plainText.toUtf8();
+    QByteArray sealed(int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + message.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()), nonce,
+                          reinterpret_cast<const unsigned char *>(key.constData()));
+    return protectedMark + QString::fromLatin1(sealed.toBase64());
+}
+
+QString DataProtection::unprotect(const QString &storedText)
+{
+    if (!isProtected(storedText))
+        return storedText;
+    if (!sodiumReady())
+        return {};
+    const QByteArray key = userKey(false);
+    const QByteArray sealed = QByteArray::fromBase64(storedText.mid(protectedMark.size()).toLatin1());
+    const int overhead = int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+    if (key.isEmpty() || sealed.size() < overhead)
+        return {};
+    QByteArray message(sealed.size() - overhead, Qt::Uninitialized);
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(sealed.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                   reinterpret_cast<const unsigned char *>(key.constData()))
+        != 0)
+        return {};
+    return QString::fromUtf8(message);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Protects credentials for the signed-in operating-system user before they go
+// into the settings store. On Linux: libsodium's secretbox with a random key of
+// this user, kept in a file only the user can read (~/.config/Vessin/protection.key).
+class DataProtection
+{
+public:
+    // "protected:v1:" followed by Base64 of nonce and ciphertext, or an empty
+    // text when the value could not be protected (nothing is stored then).
+    static QString protect(const QString &plainText);
+
+    // A protected text gives its plain value; a text without the mark is a
+    // value stored in the clear and is returned as it stands. A protected text
+    // that cannot be opened (other key, damaged) gives an empty text.
+    static QString unprotect(const QString &storedText);
+
+    static bool isProtected(const QString &storedText);
+
+    // The key file; tests may point it elsewhere.
+    static QString keyFilePath();
+};
