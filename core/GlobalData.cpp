@@ -87,7 +87,9 @@ JsonFileWrite writeJsonFile(const QString &path, const QJsonObject &object)
     if (!file.open(QIODevice::WriteOnly))
         return {JsonFileWrite::OpenFailed, file.errorString()};
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
+    // The write is buffered: check the flush too, since commit() (at least in Qt 6.4)
+    // misses a failure of the final flush and would replace the file with a short one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return {JsonFileWrite::CommitFailed, error};
