@@ -1,6 +1,105 @@
 #include "GlobalData.h"
 
-#include <QHash>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QtDebug>
+
+namespace {
+
+const QString kRecentBoostedGameFileName = QStringLiteral("recent_boosted_game.json");
+const QString kGameRouteSelectionsFileName = QStringLiteral("game_route_selections.json");
+
+// The keys of a game that the recent boosted game keeps.
+const QStringList &recentGameKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("id"),           QStringLiteral("name"),
+        QStringLiteral("title"),        QStringLiteral("en"),
+        QStringLiteral("hue"),          QStringLiteral("cat"),
+        QStringLiteral("country"),      QStringLiteral("vendor"),
+        QStringLiteral("hot"),          QStringLiteral("popular"),
+        QStringLiteral("ping"),         QStringLiteral("servers"),
+        QStringLiteral("iconSource"),   QStringLiteral("backgroundSource"),
+        QStringLiteral("packageName"),  QStringLiteral("package_name"),
+        QStringLiteral("ip_list"),      QStringLiteral("ipList"),
+    };
+    return keys;
+}
+
+QVariantMap defaultMembership()
+{
+    return {
+        {QStringLiteral("vip_num"), 0},
+        {QStringLiteral("is_vip"), false},
+    };
+}
+
+QVariantMap mergedOver(QVariantMap base, const QVariantMap &overlay)
+{
+    for (auto it = overlay.constBegin(); it != overlay.constEnd(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+QString stateDirectory()
+{
+    QString directory = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (directory.isEmpty())
+        directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (directory.isEmpty())
+        directory = QDir::homePath() + QStringLiteral("/.vessin");
+    return directory;
+}
+
+QString recentBoostedGameFilePath()
+{
+    return QDir(stateDirectory()).filePath(kRecentBoostedGameFileName);
+}
+
+QString gameRouteSelectionsFilePath()
+{
+    return QDir(stateDirectory()).filePath(kGameRouteSelectionsFileName);
+}
+
+struct JsonFileWrite
+{
+    enum Outcome { Written, OpenFailed, CommitFailed };
+    Outcome outcome = Written;
+    QString error;
+};
+
+// Replaces the file atomically: either the whole new content is in place, or the
+// old content is untouched.
+JsonFileWrite writeJsonFile(const QString &path, const QJsonObject &object)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {JsonFileWrite::OpenFailed, file.errorString()};
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    // The write is buffered: check the flush too, since commit() (at least in Qt 6.4)
+    // misses a failure of the final flush and would replace the file with a short one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return {JsonFileWrite::CommitFailed, error};
+    }
+    if (!file.commit())
+        return {JsonFileWrite::CommitFailed, file.errorString()};
+    return {};
+}
+
+} // namespace
 
 GlobalData *GlobalData::instance()
 {
@@ -8,12 +107,345 @@ GlobalData *GlobalData::instance()
     return &store;
 }
 
-GlobalData::GlobalData() = default;
-
-QString GlobalData::apiBaseUrl() const
+GlobalData::GlobalData(QObject *parent)
+    : QObject(parent)
+    , m_membership(defaultMembership())
 {
-    return QStringLiteral("https://api.vessin.invalid");
+    m_nodeConfigAesKeyBase64 = m_settings.value(nodeConfigAesKeySettingsKey()).toString();
+    restoreRecentBoostedGame();
+    restoreGameRouteSelections();
 }
+
+GlobalData::~GlobalData() = default;
+
+QString GlobalData::apiBaseUrl() const { return QStringLiteral("https://api.vessin.invalid"); }
+QString GlobalData::passportSmsSendPath() const { return QStringLiteral("/passport/sms/send"); }
+QString GlobalData::passportSmsVerifyPath() const { return QStringLiteral("/passport/sms/verify"); }
+QString GlobalData::passportSmsRegisterPath() const { return QStringLiteral("/passport/sms/register"); }
+QString GlobalData::passportSmsLoginPath() const { return QStringLiteral("/passport/sms/login"); }
+QString GlobalData::passportSmsRefreshPath() const { return QStringLiteral("/passport/sms/refresh"); }
+QString GlobalData::passportResetPasswordSendPath() const { return QStringLiteral("/passport/sms/appresetpassword/send"); }
+QString GlobalData::passportResetPasswordPath() const { return QStringLiteral("/passport/sms/appresetpassword"); }
+QString GlobalData::smsSceneLogin() const { return QStringLiteral("login"); }
+QString GlobalData::smsSceneRegister() const { return QStringLiteral("register"); }
+QString GlobalData::smsSceneReset() const { return QStringLiteral("reset"); }
+QString GlobalData::operationSendCode() const { return QStringLiteral("send_code"); }
+QString GlobalData::operationLoginSms() const { return QStringLiteral("login_sms"); }
+QString GlobalData::operationRegister() const { return QStringLiteral("register"); }
+QString GlobalData::operationLoginPassword() const { return QStringLiteral("login_password"); }
+QString GlobalData::operationRefresh() const { return QStringLiteral("refresh"); }
+QString GlobalData::operationSendResetCode() const { return QStringLiteral("send_reset_code"); }
+QString GlobalData::operationResetPassword() const { return QStringLiteral("reset_password"); }
+QString GlobalData::vipEntryPath() const { return QStringLiteral("/api/vip/entry"); }
+QString GlobalData::vipCreateOrderPath() const { return QStringLiteral("/api/vip/order/wechat-pay"); }
+QString GlobalData::vipPayStatusPath() const { return QStringLiteral("/api/vip/order/pay-status"); }
+QString GlobalData::vipOrdersPath() const { return QStringLiteral("/api/vip/orders"); }
+QString GlobalData::vipCancelOrderPath() const { return QStringLiteral("/api/vip/order/cancel"); }
+QString GlobalData::operationVipEntry() const { return QStringLiteral("vip_entry"); }
+QString GlobalData::operationVipCreateOrder() const { return QStringLiteral("vip_create_order"); }
+QString GlobalData::operationVipPayStatus() const { return QStringLiteral("vip_pay_status"); }
+QString GlobalData::operationVipOrders() const { return QStringLiteral("vip_orders"); }
+QString GlobalData::operationVipCancelOrder() const { return QStringLiteral("vip_cancel_order"); }
+QString GlobalData::gameListPagePath() const { return QStringLiteral("/api/user/gamelist/pc/page"); }
+QString GlobalData::gameListCommonPath() const { return QStringLiteral("/api/user/gamelist/common"); }
+QString GlobalData::gameListDetailPath() const { return QStringLiteral("/api/user/gamelist/pc/detail"); }
+QString GlobalData::acceleratorPcConfigPath() const { return QStringLiteral("/api/user/points/node-lists"); }
+QString GlobalData::nodeConfigAesKeyBase64() const { return m_nodeConfigAesKeyBase64; }
+
+QString GlobalData::settingsDeviceIdKey() const { return QStringLiteral("auth/device_id"); }
+QString GlobalData::settingsDeviceSecretKey() const { return QStringLiteral("auth/device_secret"); }
+QString GlobalData::settingsTokenKey() const { return QStringLiteral("auth/token"); }
+QString GlobalData::settingsPhoneKey() const { return QStringLiteral("auth/phone"); }
+QString GlobalData::settingsAutoLoginKey() const { return QStringLiteral("auth/auto_login"); }
+QString GlobalData::nodeConfigAesKeySettingsKey() { return QStringLiteral("data/node_config_aes_key_base64"); }
+
+// ---- Account and membership -------------------------------------------------
+
+void GlobalData::setAuthenticated(const QString &phone, int userId, int points, int vipNum)
+{
+    m_loggedIn = userId > 0;
+    m_userPhone = phone;
+    m_userId = userId;
+    m_points = points;
+    m_authVipNum = vipNum;
+    emit accountChanged();
+    setMembership({
+        {QStringLiteral("vip_num"), vipNum},
+        {QStringLiteral("is_vip"), vipNum >= 1},
+    });
+}
+
+void GlobalData::setMembership(const QVariantMap &membership)
+{
+    m_membership = membership.isEmpty() ? defaultMembership() : mergedOver(m_membership, membership);
+    emit membershipChanged();
+}
+
+// ---- Game lists ---------------------------------------------------------------
+
+void GlobalData::setCommonGames(const QVariantList &list)
+{
+    m_commonGames = list;
+    m_commonGamesLoaded = true;
+    emit commonGamesChanged();
+}
+
+void GlobalData::setGames(const QVariantList &list, const QVariantList &categories, int page,
+                          int pageSize, int total, int totalPages)
+{
+    m_games = list;
+    m_gamePageLoaded = true;
+    m_gameCategories = categories;
+    m_gamePage = page;
+    m_gamePageSize = pageSize;
+    m_gameTotal = total;
+    m_gameTotalPages = totalPages < 1 ? 1 : totalPages;
+    emit gamesChanged();
+}
+
+void GlobalData::updateGameDetail(const QVariantMap &detail)
+{
+    if (detail.isEmpty())
+        return;
+    const QString package = detail.value(QStringLiteral("package_name")).toString().trimmed();
+    const QString country = detail.value(QStringLiteral("country")).toString().trimmed();
+    const QString id = detail.value(QStringLiteral("id")).toString().trimmed();
+    if (package.isEmpty() && id.isEmpty())
+        return;
+
+    const auto matches = [&](const QVariantMap &game) {
+        const QString gamePackage = game.value(QStringLiteral("package_name")).toString().trimmed();
+        const QString gameCountry = game.value(QStringLiteral("country")).toString().trimmed();
+        if (!package.isEmpty() && package == gamePackage && (country.isEmpty() || country == gameCountry))
+            return true;
+        return !id.isEmpty() && id == game.value(QStringLiteral("id")).toString().trimmed();
+    };
+    const auto mergeInto = [&](QVariantList &list) {
+        bool changed = false;
+        for (QVariant &element : list) {
+            const QVariantMap game = element.toMap();
+            if (!matches(game))
+                continue;
+            const QVariantMap merged = mergedOver(game, detail);
+            if (merged != game) {
+                element = merged;
+                changed = true;
+            }
+        }
+        return changed;
+    };
+
+    const bool commonChanged = mergeInto(m_commonGames);
+    const bool pageChanged = mergeInto(m_games);
+    if (commonChanged)
+        emit commonGamesChanged();
+    if (pageChanged)
+        emit gamesChanged();
+}
+
+// ---- Plain setters ------------------------------------------------------------
+
+void GlobalData::setPreparedPurchaseData(const QVariantMap &data)
+{
+    m_preparedPurchaseData = data;
+    emit preparedPurchaseDataChanged();
+}
+
+void GlobalData::setOrders(const QVariantList &orders)
+{
+    m_orders = orders;
+    emit ordersChanged();
+}
+
+void GlobalData::setOrderDetail(const QVariantMap &order)
+{
+    m_orderDetail = order;
+    emit orderDetailChanged();
+}
+
+void GlobalData::setGroupDetail(const QVariantMap &group)
+{
+    m_groupDetail = group;
+    emit groupDetailChanged();
+}
+
+void GlobalData::setLeaderEntry(const QVariantMap &entry)
+{
+    m_leaderEntry = entry;
+    emit leaderEntryChanged();
+}
+
+void GlobalData::setLeaderTeams(const QVariantList &teams)
+{
+    m_leaderTeams = teams;
+    emit leaderTeamsChanged();
+}
+
+void GlobalData::setLeaderTeamDetail(const QVariantMap &team)
+{
+    m_leaderTeamDetail = team;
+    emit leaderTeamDetailChanged();
+}
+
+// ---- Sign-out and clipboard ---------------------------------------------------
+
+void GlobalData::clearSessionData()
+{
+    m_loggedIn = false;
+    m_userPhone.clear();
+    m_userId = 0;
+    m_points = 0;
+    m_authVipNum = 0;
+    emit accountChanged();
+
+    setMembership({});
+    clearPurchaseEntryForSignOut();
+
+    setOrders({});
+    setOrderDetail({});
+    setGroupDetail({});
+    setLeaderEntry({});
+    setLeaderTeams({});
+    setLeaderTeamDetail({});
+}
+
+void GlobalData::clearPurchaseEntryForSignOut()
+{
+    m_purchaseEntry.clear();
+    emit purchaseEntryChanged();
+    m_preparedPurchaseData.clear();
+    emit preparedPurchaseDataChanged();
+}
+
+bool GlobalData::copyToClipboard(const QString &text) const
+{
+    if (text.isEmpty())
+        return false;
+    QClipboard *clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard)
+        return false;
+    clipboard->setText(text, QClipboard::Clipboard);
+    return true;
+}
+
+// ---- Persisted selections -----------------------------------------------------
+
+void GlobalData::saveRecentBoostedGame(const QVariantMap &game)
+{
+    const QString id = game.value(QStringLiteral("id")).toString().trimmed();
+    if (id.isEmpty())
+        return;
+
+    QVariantMap record;
+    for (const QString &key : recentGameKeys()) {
+        const auto found = game.constFind(key);
+        if (found != game.constEnd())
+            record.insert(key, found.value());
+    }
+
+    const QString path = recentBoostedGameFilePath();
+    const JsonFileWrite written = writeJsonFile(path, QJsonObject::fromVariantMap(record));
+    if (written.outcome == JsonFileWrite::OpenFailed) {
+        qWarning().noquote() << QStringLiteral("[Data] 最近加速游戏保存失败 path=%1 error=%2")
+                                    .arg(path, written.error);
+        return;
+    }
+    if (written.outcome == JsonFileWrite::CommitFailed) {
+        qWarning().noquote() << QStringLiteral("[Data] 最近加速游戏提交失败 path=%1 error=%2")
+                                    .arg(path, written.error);
+        return;
+    }
+
+    m_recentBoostedGame = record;
+    emit recentBoostedGameChanged();
+    qInfo().noquote() << QStringLiteral("[Data] 最近加速游戏已保存 id=%1 name=%2 path=%3")
+                             .arg(id, record.value(QStringLiteral("name")).toString(), path);
+}
+
+void GlobalData::saveGameRouteSelection(const QString &gameId, const QString &routeKey)
+{
+    const QString id = gameId.trimmed();
+    const QString key = routeKey.trimmed();
+    if (id.isEmpty() || key.isEmpty())
+        return;
+    const auto held = m_gameRouteSelections.constFind(id);
+    if (held != m_gameRouteSelections.constEnd() && held.value() == key)
+        return;
+
+    QHash<QString, QString> updated = m_gameRouteSelections;
+    updated.insert(id, key);
+    QJsonObject object;
+    for (auto it = updated.constBegin(); it != updated.constEnd(); ++it)
+        object.insert(it.key(), it.value());
+
+    const QString path = gameRouteSelectionsFilePath();
+    const JsonFileWrite written = writeJsonFile(path, object);
+    if (written.outcome == JsonFileWrite::OpenFailed) {
+        qWarning().noquote() << QStringLiteral("[Data] 游戏线路选择保存失败 gameId=%1 path=%2 error=%3")
+                                    .arg(id, path, written.error);
+        return;
+    }
+    if (written.outcome == JsonFileWrite::CommitFailed) {
+        qWarning().noquote() << QStringLiteral("[Data] 游戏线路选择提交失败 gameId=%1 path=%2 error=%3")
+                                    .arg(id, path, written.error);
+        return;
+    }
+
+    m_gameRouteSelections = updated;
+    qInfo().noquote() << QStringLiteral("[Data] 游戏线路选择已保存 gameId=%1 routeKey=%2 path=%3")
+                             .arg(id, key, path);
+}
+
+QString GlobalData::savedGameRouteSelection(const QString &gameId) const
+{
+    return m_gameRouteSelections.value(gameId.trimmed());
+}
+
+void GlobalData::restoreRecentBoostedGame()
+{
+    const QString path = recentBoostedGameFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QVariantMap map = error.error == QJsonParseError::NoError && document.isObject()
+                                ? document.object().toVariantMap()
+                                : QVariantMap();
+    const QString id = map.value(QStringLiteral("id")).toString();
+    if (id.isEmpty())
+        return;
+    m_recentBoostedGame = map;
+    qInfo().noquote() << QStringLiteral("[Data] 已从本地文件恢复最近加速游戏 id=%1 name=%2 path=%3")
+                             .arg(id, map.value(QStringLiteral("name")).toString(), path);
+}
+
+void GlobalData::restoreGameRouteSelections()
+{
+    const QString path = gameRouteSelectionsFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning().noquote() << QStringLiteral("[Data] 游戏线路选择配置无效，已忽略 path=%1 error=%2")
+                                    .arg(path, error.errorString());
+        return;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const QString id = it.key().trimmed();
+        const QString key = it.value().isString() ? it.value().toString().trimmed() : QString();
+        if (!id.isEmpty() && !key.isEmpty())
+            m_gameRouteSelections.insert(id, key);
+    }
+    qInfo().noquote() << QStringLiteral("[Data] 已恢复游戏线路选择 count=%1 path=%2")
+                             .arg(m_gameRouteSelections.size())
+                             .arg(path);
+}
+
+// ---- Server messages ----------------------------------------------------------
 
 QString GlobalData::translateServerMessage(const QString &message) const
 {
