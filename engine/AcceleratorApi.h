@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class HttpManager;
+
+// Client of the acceleration service's two route operations: the route list of a
+// game and the proxy configuration of one route. It also turns the many shapes in
+// which the service describes routes into flat RouteRecord maps.
+class AcceleratorApi : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(QVariantList routes READ routes NOTIFY routesChanged)
+
+public:
+    explicit AcceleratorApi(QObject *parent = nullptr);
+
+    void setSession(long long guid, const QString &secret, const QString &deviceId);
+    void clearSession();
+
+    bool busy() const;
+    QString lastError() const;
+    QVariantList routes() const;
+
+    // --- Route records: pure functions, no state ---
+
+    // The "data" of a route-list reply to RouteRecord maps; automatic routes removed.
+    static QVariantList normalizeRoutes(const QVariant &data);
+    // Any value to the flat list of raw route values it holds.
+    static QVariantList extractRouteValues(const QVariant &value);
+    // One service route map and its position among the reply's route maps.
+    static QVariantMap normalizeRoute(const QVariantMap &route, int position);
+
+    // Lenient readers over the first present key (a JSON null counts as absent).
+    static int valueInt(const QVariantMap &map, const QStringList &keys, int fallback);
+    static bool valueBool(const QVariantMap &map, const QStringList &keys, bool fallback);
+    // First non-empty trimmed text among the keys, else "".
+    static QString valueText(const QVariantMap &map, const QStringList &keys);
+
+    // --- What a node-configuration request takes out of a route ---
+
+    // The node address, searched in the route and its nested maps and lists.
+    static QString nodeAddress(const QVariantMap &node);
+    // The key that names a node-configuration request and comes back as the reply's
+    // node id. The window matches replies to its nodes with this same function, so
+    // both sides always agree.
+    Q_INVOKABLE static QString nodeRequestKey(const QVariantMap &node);
+    // The route's own "waf_pass_ticket" or "wafPassTicket"; nested maps are not searched.
+    static QString nodeTicket(const QVariantMap &node);
+
+signals:
+    void busyChanged();
+    void lastErrorChanged();
+    void routesChanged();
+    void routesLoaded(const QVariantList &routes, const QString &gameId);
+    void nodeConfigLoaded(const QVariantMap &config, const QString &gameId, const QString &nodeId);
+    void requestFailed(const QString &operation, const QString &message);
+    void trace(const QString &message);
+
+private:
+    void setBusy(bool busy);
+    void setLastError(const QString &message);
+    void setRoutes(const QVariantList &routes);
+    void log(const QString &line);
+
+    HttpManager *m_httpManager = nullptr;
+    QMetaObject::Connection m_responseConnection;
+    QHash<quint64, QString> m_operations;
+    QHash<quint64, QString> m_gameIds;
+    QHash<quint64, QString> m_nodeIds;
+    qint64 m_guid = 0;
+    QString m_deviceSecret;
+    QString m_deviceId;
+    QString m_lastError;
+    QVariantList m_routes;
+    int m_busyCount = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Lays a node's proxy outbounds into the engine's configuration template, copies the
+// DNS servers they name, checks the result and finds the TUN gateway. It keeps no
+// state: the caller decides what to keep.
+class RuntimeConfigBuilder
+{
+public:
+    struct Result
+    {
+        QByteArray runtimeConfig; // the merged configuration, compact JSON
+        QString routeGateway;     // dotted IPv4 address of the template's TUN inbound
+    };
+
+    // Reads the template (normally ":/data/config.json"), merges the node configuration,
+    // validates, logs its lines; true with *result filled, or false with *errorMessage set.
+    static bool build(const QString &templatePath, const QByteArray &nodeConfigJson,
+                      Result *result, QString *errorMessage);
+};

@@ -1,0 +1,12 @@
+#include "FakeOperations.h"
+
+namespace FakeOperations {
+
+void registerAll(FakeService &service)
+{
+    registerPassport(service);
+    registerCatalogue(service);
+    registerDiagnostics(service);
+}
+
+} // namespace FakeOperations

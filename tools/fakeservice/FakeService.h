@@ -1,0 +1,101 @@
+#pragma once
+
+#include "fakeservice/FakeCall.h"
+#include "fakeservice/FakeFault.h"
+#include "fakeservice/FakeReply.h"
+#include "fakeservice/FakeRequest.h"
+#include "fakeservice/FakeState.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class FakeHttpListener;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpSocket;
+
+// The project's stand-in for the acceleration service: JSON POST operations by
+// path, the reply envelope, verification of signed requests with the secrets it
+// issued, a record of every request, and faults injected per path.
+// Listens on 127.0.0.1 only.
+class FakeService : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Access {
+        Open,   // answered whatever headers the request carries
+        Signed, // answered only when the signature is valid, else "invalid token"
+    };
+    using Handler = std::function<FakeReply(FakeCall &call)>;
+
+    // Registers every operation (FakeOperations.cpp); the state starts empty.
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    // Listens on 127.0.0.1 at port (0 = any free port).
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    QUrl baseUrl() const; // "http://127.0.0.1:<port>"
+
+    FakeState &state();
+    void seedDemo(); // the demo account and catalogue (FakeSeed)
+
+    // Operations: one handler per path; a later registration replaces an earlier one.
+    void addRoute(const QString &path, Access access, Handler handler);
+    bool hasRoute(const QString &path) const;
+
+    // Faults, per path, in force until cleared.
+    void setFault(const QString &path, const FakeFault &fault);
+    void clearFault(const QString &path);
+    void clearFaults();
+
+    // Every request received, in order.
+    QList<FakeRequest> requests() const;
+    QList<FakeRequest> requestsTo(const QString &path) const;
+    FakeRequest lastRequest() const;
+    void clearRequests();
+
+    // Signed requests whose X-Timestamp is further off than this fail (default 300 s).
+    void setTimestampTolerance(int seconds);
+
+signals:
+    // After the request has been recorded, before it is answered.
+    void requestReceived(const FakeRequest &request);
+
+private:
+    friend class FakeHttpListener;
+
+    struct Route
+    {
+        Access access = Access::Open;
+        Handler handler;
+    };
+    struct Answer
+    {
+        int httpStatus = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+    };
+
+    void handle(const QHttpServerRequest &request, QTcpSocket *socket);
+    Answer answer(const FakeRequest &request);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Answer &answer,
+                 int delayMs);
+
+    std::unique_ptr<FakeHttpListener> m_listener;
+    quint16 m_port = 0;
+    FakeState m_state;
+    QHash<QString, Route> m_routes;
+    QHash<QString, FakeFault> m_faults;
+    QList<FakeRequest> m_requests;
+    QSet<QString> m_seenNonces;
+    int m_timestampToleranceSeconds = 300;
+    QList<std::shared_ptr<QHttpServerResponder>> m_delayedAnswers;
+};
