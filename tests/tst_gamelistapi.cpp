@@ -74,7 +74,7 @@ private Q_SLOTS:
         QTest::newRow("page 0") << 0 << "" << "" << QByteArray(R"({"category":"","keyword":"","page":1})");
         QTest::newRow("page -3") << -3 << "" << "" << QByteArray(R"({"category":"","keyword":"","page":1})");
         QTest::newRow("trimmed") << 4 << QStringLiteral(" 射击 ") << QStringLiteral("  apex ")
-                                 << QByteArrayLiteral(R"({"category":"射击","keyword":"apex","page":4})");
+                                 << QByteArray(R"({"category":"射击","keyword":"apex","page":4})");
     }
 
     void pageRequestBodies()
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(games.first().toMap().contains(QStringLiteral("commonTypeName")));
         const QVariantList firstPage = page.at(0).at(0).toList();
         QVERIFY(!firstPage.isEmpty());
-        QVERIFY(!firstPage.first().toMap().value(QStringLiteral("ip_list")).toList().isEmpty());
+        QVERIFY(!firstPage.first().toMap().value(QStringLiteral("title")).toString().isEmpty());
     }
 
     void pageReplyRules_data()
@@ -151,9 +151,10 @@ private Q_SLOTS:
 
     void commonKeepsTheFirstOfEachId()
     {
-        answer(commonPath, objectOf(R"({"groups":[
-            {"type":1,"type_name":"热门","list":[{"id":7,"title":"A"},{"title":""},{"title":""}]},
-            {"type":2,"type_name":"新游","list":[{"id":"7","title":"B"},{"id":8,"title":"C"}]}]})"));
+        const char *groups =
+            R"({"groups":[{"type":1,"type_name":"热门","list":[{"id":7,"title":"A"},{"title":""},{"title":""}]},)"
+            R"({"type":2,"type_name":"新游","list":[{"id":"7","title":"B"},{"id":8,"title":"C"}]}]})";
+        answer(commonPath, objectOf(groups));
         QSignalSpy loaded(m_client.get(), &GameListApi::commonLoaded);
         m_client->loadCommon();
         QTRY_COMPARE(loaded.size(), 1);
@@ -176,7 +177,7 @@ private Q_SLOTS:
         QTRY_COMPARE(loaded.size(), 1);
         QCOMPARE(m_fake->requestsTo(detailPath).size(), 1);
         QCOMPARE(m_fake->requestsTo(detailPath).first().body,
-                 QByteArrayLiteral(R"({"country":"国服","package_name":"com.vessin.demo.starvoyage"})"));
+                 QByteArray(R"({"country":"国服","package_name":"com.vessin.demo.starvoyage"})"));
 
         m_client->loadDetail(QStringLiteral("com.vessin.demo.starvoyage"), QStringLiteral("国服"));
         QTRY_COMPARE(loaded.size(), 2);
@@ -221,13 +222,13 @@ private Q_SLOTS:
 
     void detailKeepsIntroductionAsReceived()
     {
-        answer(detailPath, objectOf(R"({"id":3,"title":"T","introduction":12,"official_url":" http://x "})"));
+        answer(detailPath, objectOf(R"({"id":3,"title":"T","introduction":12,"official_url":" site.example "})"));
         QSignalSpy loaded(m_client.get(), &GameListApi::detailLoaded);
         m_client->loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
         QTRY_COMPARE(loaded.size(), 1);
         const QVariantMap game = loaded.at(0).at(0).toMap();
         QCOMPARE(game.value("introduction").toInt(), 12);
-        QCOMPARE(game.value("official_url").toString(), QStringLiteral(" http://x "));
+        QCOMPARE(game.value("official_url").toString(), QStringLiteral(" site.example "));
     }
 
     void busyCrossesZeroOnceEachWay()
