@@ -1,0 +1,262 @@
+#include "AuthApi.h"
+
+#include "clients/ServiceJson.h"
+#include "core/GlobalData.h"
+#include "core/HttpManager.h"
+#include "platform/DataProtection.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace {
+
+constexpr int maximumDeviceIdLength = 128;
+
+QString newDeviceId()
+{
+    return QStringLiteral("vessin-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+
+GlobalData *store()
+{
+    return GlobalData::instance();
+}
+
+// The membership map of a sign-in reply: an object under one of the member
+// keys, else the whole data when it carries one of the expiry keys.
+QVariantMap findMembership(const QJsonObject &data)
+{
+    for (const char *key : {"membership", "member", "vip"}) {
+        const QJsonValue value = data.value(QLatin1String(key));
+        if (value.isObject() && !value.toObject().isEmpty())
+            return value.toObject().toVariantMap();
+    }
+    for (const char *key : {"vip_expire_at", "expire_at", "end_time", "valid_until", "expire_time"}) {
+        if (data.contains(QLatin1String(key)))
+            return data.toVariantMap();
+    }
+    return {};
+}
+
+} // namespace
+
+AuthApi::AuthApi(QObject *parent)
+    : QObject(parent)
+{
+    const QString fromEnvironment = qEnvironmentVariable("VESSIN_API_BASE_URL");
+    m_baseUrl = fromEnvironment.isEmpty() ? store()->apiBaseUrl() : fromEnvironment;
+
+    m_deviceId = m_settings.value(store()->settingsDeviceIdKey()).toString();
+    if (m_deviceId.isEmpty() || m_deviceId.size() > maximumDeviceIdLength) {
+        m_deviceId = newDeviceId();
+        m_settings.setValue(store()->settingsDeviceIdKey(), m_deviceId);
+    }
+}
+
+QString AuthApi::baseUrl() const
+{
+    return m_baseUrl;
+}
+
+void AuthApi::setBaseUrl(const QString &url)
+{
+    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
+    const QString normalised = url.trimmed().remove(trailingSlashes);
+    if (normalised.isEmpty() || normalised == m_baseUrl)
+        return;
+    m_baseUrl = normalised;
+    Q_EMIT baseUrlChanged();
+    if (m_httpManager)
+        m_httpManager->setBaseUrl(m_baseUrl);
+}
+
+QString AuthApi::deviceId() const
+{
+    return m_deviceId;
+}
+
+bool AuthApi::autoLoginEnabled() const
+{
+    return m_settings.value(store()->settingsAutoLoginKey(), true).toBool();
+}
+
+void AuthApi::setAutoLoginEnabled(bool enabled)
+{
+    if (enabled == autoLoginEnabled())
+        return;
+    m_settings.setValue(store()->settingsAutoLoginKey(), enabled);
+    if (!enabled)
+        clearSession();
+    Q_EMIT autoLoginEnabledChanged();
+}
+
+void AuthApi::setHttpManager(HttpManager *manager)
+{
+    if (manager == m_httpManager)
+        return;
+    if (m_responseConnection)
+        disconnect(m_responseConnection);
+    m_httpManager = manager;
+    if (!m_httpManager)
+        return;
+    m_httpManager->setDeviceId(m_deviceId);
+    m_httpManager->setBaseUrl(m_baseUrl);
+    m_responseConnection = connect(m_httpManager, &HttpManager::responseReady, this, &AuthApi::handleResponse);
+}
+
+void AuthApi::sendCode(const QString &phone, const QString &scene)
+{
+    const QString sent = scene == store()->smsSceneRegister() ? store()->smsSceneRegister() : store()->smsSceneLogin();
+    const QJsonObject body{{QStringLiteral("phone"), phone.trimmed()}, {QStringLiteral("scene"), sent}};
+    send(store()->operationSendCode(), store()->passportSmsSendPath(), body, false, phone, sent);
+}
+
+void AuthApi::sendResetCode(const QString &phone)
+{
+    const QJsonObject body{{QStringLiteral("phone"), phone.trimmed()}};
+    send(store()->operationSendResetCode(), store()->passportResetPasswordSendPath(), body, false, phone,
+         store()->smsSceneReset());
+}
+
+void AuthApi::verifySms(const QString &phone, const QString &code, bool rememberMe)
+{
+    const QJsonObject body{{QStringLiteral("code"), code.trimmed()},
+                           {QStringLiteral("phone"), phone.trimmed()},
+                           {QStringLiteral("remember_me"), rememberMe}};
+    send(store()->operationLoginSms(), store()->passportSmsVerifyPath(), body, true, phone, QString());
+}
+
+void AuthApi::registerAccount(const QString &phone, const QString &code, const QString &password,
+                              const QString &passwordConfirm, const QString &verifyCode)
+{
+    const QJsonObject body{{QStringLiteral("code"), code.trimmed()},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("password_confirm"), passwordConfirm},
+                           {QStringLiteral("phone"), phone.trimmed()},
+                           {QStringLiteral("verify_code"), verifyCode}};
+    send(store()->operationRegister(), store()->passportSmsRegisterPath(), body, true, phone, QString());
+}
+
+void AuthApi::loginPassword(const QString &phone, const QString &password, bool rememberMe)
+{
+    const QJsonObject body{{QStringLiteral("password"), password},
+                           {QStringLiteral("phone"), phone.trimmed()},
+                           {QStringLiteral("remember_me"), rememberMe}};
+    send(store()->operationLoginPassword(), store()->passportSmsLoginPath(), body, true, phone, QString());
+}
+
+void AuthApi::resetPassword(const QString &phone, const QString &code, const QString &password,
+                            const QString &passwordConfirm)
+{
+    const QJsonObject body{{QStringLiteral("code"), code.trimmed()},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("password_confirm"), passwordConfirm},
+                           {QStringLiteral("phone"), phone.trimmed()}};
+    send(store()->operationResetPassword(), store()->passportResetPasswordPath(), body, false, phone, QString());
+}
+
+void AuthApi::refreshToken()
+{
+    if (!autoLoginEnabled())
+        return;
+    const QString token = storedText(store()->settingsTokenKey());
+    if (token.isEmpty())
+        return;
+    const QString phone = m_settings.value(store()->settingsPhoneKey()).toString();
+    send(store()->operationRefresh(), store()->passportSmsRefreshPath(), QJsonObject{{QStringLiteral("token"), token}},
+         true, phone, QString());
+}
+
+void AuthApi::clearSession()
+{
+    m_settings.remove(store()->settingsTokenKey());
+    m_settings.remove(store()->settingsDeviceSecretKey());
+    m_settings.remove(store()->settingsPhoneKey());
+}
+
+void AuthApi::send(const QString &operation, const QString &path, const QJsonObject &body, bool withDeviceId,
+                   const QString &phone, const QString &scene)
+{
+    if (!m_httpManager) {
+        Q_EMIT requestFailed(operation, QStringLiteral("网络管理器未初始化"));
+        return;
+    }
+    const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const quint64 id = m_httpManager->postJson(operation, path, text, 0, false, withDeviceId);
+    m_pending.insert(id, RequestMeta{phone.trimmed(), scene});
+}
+
+void AuthApi::handleResponse(quint64 requestId, const QString &operation, bool success, int,
+                             const QVariantMap &response, const QString &errorMessage)
+{
+    const auto found = m_pending.find(requestId);
+    if (found == m_pending.end())
+        return;
+    const RequestMeta meta = found.value();
+    m_pending.erase(found);
+
+    if (!success) {
+        Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("请求失败") : errorMessage);
+        return;
+    }
+    if (operation == store()->operationSendCode() || operation == store()->operationSendResetCode()) {
+        Q_EMIT codeSent(meta.scene);
+        return;
+    }
+    if (operation == store()->operationResetPassword()) {
+        Q_EMIT passwordResetSucceeded(meta.phone);
+        return;
+    }
+    handleSignIn(operation, meta, response);
+}
+
+void AuthApi::handleSignIn(const QString &operation, const RequestMeta &meta, const QVariantMap &response)
+{
+    const QJsonObject data = QJsonObject::fromVariantMap(response).value(QStringLiteral("data")).toObject();
+    const int userId = ServiceJson::wholeNumber(data.value(QStringLiteral("user_id")));
+    // A reply that names nobody is not a sign-in: storing its credentials or
+    // announcing it would show a signed-in dialog with no account behind it.
+    if (userId < 1) {
+        Q_EMIT requestFailed(operation, QStringLiteral("服务器返回数据格式错误"));
+        return;
+    }
+
+    const QString phone = meta.phone.isEmpty() ? m_settings.value(store()->settingsPhoneKey()).toString() : meta.phone;
+    saveSession(phone, data);
+    Q_EMIT authenticated(operation, phone, userId, ServiceJson::text(data.value(QStringLiteral("device_secret"))),
+                         ServiceJson::text(data.value(QStringLiteral("token"))),
+                         ServiceJson::wholeNumber(data.value(QStringLiteral("points"))),
+                         ServiceJson::wholeNumber(data.value(QStringLiteral("vip_num"))));
+
+    const QVariantMap membership = findMembership(data);
+    if (!membership.isEmpty())
+        Q_EMIT membershipDataReady(membership);
+}
+
+void AuthApi::saveSession(const QString &phone, const QJsonObject &data)
+{
+    if (!autoLoginEnabled()) {
+        clearSession();
+        return;
+    }
+    const QString deviceSecret = ServiceJson::text(data.value(QStringLiteral("device_secret")));
+    const QString token = ServiceJson::text(data.value(QStringLiteral("token")));
+    if (!deviceSecret.isEmpty()) {
+        const QString sealed = DataProtection::protect(deviceSecret);
+        if (!sealed.isEmpty())
+            m_settings.setValue(store()->settingsDeviceSecretKey(), sealed);
+    }
+    if (!token.isEmpty()) {
+        const QString sealed = DataProtection::protect(token);
+        if (!sealed.isEmpty())
+            m_settings.setValue(store()->settingsTokenKey(), sealed);
+    }
+    if (!phone.isEmpty())
+        m_settings.setValue(store()->settingsPhoneKey(), phone);
+}
+
+QString AuthApi::storedText(const QString &key) const
+{
+    return DataProtection::unprotect(m_settings.value(key).toString());
+}

@@ -1,0 +1,291 @@
+#include "GameListApi.h"
+
+#include "clients/ServiceJson.h"
+#include "core/GlobalData.h"
+#include "core/HttpManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QString operationCommon = QStringLiteral("common");
+const QString operationPage = QStringLiteral("page");
+const QString operationDetail = QStringLiteral("detail");
+
+QVariantList addressList(const QJsonValue &value)
+{
+    QVariantList addresses;
+    if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray()) {
+            const QString address = ServiceJson::text(element).trimmed();
+            if (!address.isEmpty())
+                addresses.append(address);
+        }
+        return addresses;
+    }
+    static const QRegularExpression separators(QStringLiteral("[,;\\s]+"));
+    const QString text = ServiceJson::text(value).trimmed();
+    if (text.isEmpty())
+        return addresses;
+    for (const QString &part : text.split(separators, Qt::SkipEmptyParts)) {
+        const QString address = part.trimmed();
+        if (!address.isEmpty())
+            addresses.append(address);
+    }
+    return addresses;
+}
+
+QString shortLabel(const QString &title)
+{
+    if (title.isEmpty())
+        return QStringLiteral("GAME");
+    if (title.size() <= 4)
+        return title.toUpper();
+    return title.left(2).toUpper();
+}
+
+int hueOf(qint64 numericId)
+{
+    // Two's-complement wrap on overflow, as the tiles have always been coloured.
+    const auto product = qint64(quint64(numericId) * 37u);
+    return int(product % 360);
+}
+
+QString variantText(const QJsonValue &value)
+{
+    return value.toVariant().toString();
+}
+
+} // namespace
+
+GameListApi::GameListApi(QObject *parent)
+    : QObject(parent)
+{
+    const QString fromEnvironment = qEnvironmentVariable("VESSIN_API_BASE_URL");
+    m_baseUrl = fromEnvironment.isEmpty() ? GlobalData::instance()->apiBaseUrl() : fromEnvironment;
+}
+
+QString GameListApi::baseUrl() const
+{
+    return m_baseUrl;
+}
+
+void GameListApi::setBaseUrl(const QString &url)
+{
+    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
+    const QString normalised = url.trimmed().remove(trailingSlashes);
+    if (normalised.isEmpty() || normalised == m_baseUrl)
+        return;
+    m_baseUrl = normalised;
+    Q_EMIT baseUrlChanged();
+    if (m_httpManager)
+        m_httpManager->setBaseUrl(m_baseUrl);
+}
+
+bool GameListApi::busy() const
+{
+    return m_pendingCount > 0;
+}
+
+void GameListApi::setHttpManager(HttpManager *manager)
+{
+    if (manager == m_httpManager)
+        return;
+    if (m_responseConnection)
+        disconnect(m_responseConnection);
+    m_httpManager = manager;
+    if (!m_httpManager)
+        return;
+    m_httpManager->setBaseUrl(m_baseUrl);
+    m_responseConnection = connect(m_httpManager, &HttpManager::responseReady, this, &GameListApi::handleResponse);
+}
+
+void GameListApi::loadCommon()
+{
+    send(operationCommon, GlobalData::instance()->gameListCommonPath(), QJsonObject());
+}
+
+void GameListApi::loadPage(int page, const QString &category, const QString &keyword)
+{
+    const QJsonObject body{{QStringLiteral("category"), category.trimmed()},
+                           {QStringLiteral("keyword"), keyword.trimmed()},
+                           {QStringLiteral("page"), page < 1 ? 1 : page}};
+    send(operationPage, GlobalData::instance()->gameListPagePath(), body);
+}
+
+void GameListApi::loadDetail(const QString &packageName, const QString &country)
+{
+    const QString package = packageName.trimmed();
+    const QString region = country.trimmed();
+    if (package.isEmpty() || region.isEmpty()) {
+        Q_EMIT requestFailed(operationDetail, QStringLiteral("游戏包名或区服为空，无法获取游戏 IP"));
+        return;
+    }
+    const QString key = detailKey(package, region);
+    if (m_detailKeysInFlight.contains(key))
+        return;
+    m_detailKeysInFlight.insert(key);
+    const QJsonObject body{{QStringLiteral("country"), region}, {QStringLiteral("package_name"), package}};
+    const quint64 id = send(operationDetail, GlobalData::instance()->gameListDetailPath(), body);
+    if (id == 0)
+        m_detailKeysInFlight.remove(key);
+    else
+        m_pendingDetailKeys.insert(id, key);
+}
+
+QString GameListApi::detailKey(const QString &packageName, const QString &country)
+{
+    return packageName.trimmed() + QChar(0x1F) + country.trimmed();
+}
+
+quint64 GameListApi::send(const QString &operation, const QString &path, const QJsonObject &body)
+{
+    if (!m_httpManager) {
+        Q_EMIT requestFailed(operation, QStringLiteral("网络管理器未初始化"));
+        return 0;
+    }
+    const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const quint64 id = m_httpManager->postJson(operation, path, text, 0, false, false);
+    m_pendingOperations.insert(id, operation);
+    raisePending();
+    return id;
+}
+
+void GameListApi::raisePending()
+{
+    if (++m_pendingCount == 1)
+        Q_EMIT busyChanged();
+}
+
+void GameListApi::lowerPending()
+{
+    if (m_pendingCount == 0)
+        return;
+    if (--m_pendingCount == 0)
+        Q_EMIT busyChanged();
+}
+
+void GameListApi::handleResponse(quint64 requestId, const QString &, bool success, int, const QVariantMap &response,
+                                 const QString &errorMessage)
+{
+    const auto found = m_pendingOperations.find(requestId);
+    if (found == m_pendingOperations.end())
+        return;
+    const QString operation = found.value();
+    m_pendingOperations.erase(found);
+    const auto detail = m_pendingDetailKeys.find(requestId);
+    if (detail != m_pendingDetailKeys.end()) {
+        m_detailKeysInFlight.remove(detail.value());
+        m_pendingDetailKeys.erase(detail);
+    }
+    lowerPending();
+
+    if (!success) {
+        Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("游戏列表请求失败") : errorMessage);
+        return;
+    }
+    const QVariantMap data = response.value(QStringLiteral("data")).toMap();
+    if (operation == operationCommon)
+        emitCommon(data);
+    else if (operation == operationDetail)
+        emitDetail(data);
+    else
+        emitPage(data);
+}
+
+void GameListApi::emitPage(const QVariantMap &data)
+{
+    QVariantList games;
+    for (const QVariant &element : data.value(QStringLiteral("list")).toList()) {
+        const QVariantMap game = element.toMap();
+        if (!game.isEmpty())
+            games.append(normalizeGame(QJsonObject::fromVariantMap(game)));
+    }
+    const auto intOr = [&data](const QString &key, int fallback) {
+        return data.contains(key) ? data.value(key).toInt() : fallback;
+    };
+    Q_EMIT pageLoaded(games, data.value(QStringLiteral("categories")).toList(), intOr(QStringLiteral("page"), 1),
+                      intOr(QStringLiteral("page_size"), 12), data.value(QStringLiteral("total")).toInt(),
+                      data.value(QStringLiteral("total_pages")).toInt(),
+                      data.value(QStringLiteral("has_more")).toBool());
+}
+
+void GameListApi::emitCommon(const QVariantMap &data)
+{
+    QVariantList games;
+    QSet<QString> seenIds;
+    for (const QVariant &groupValue : data.value(QStringLiteral("groups")).toList()) {
+        const QVariantMap group = groupValue.toMap();
+        const int type = group.value(QStringLiteral("type")).toInt();
+        const QString typeName = group.value(QStringLiteral("type_name")).toString();
+        for (const QVariant &element : group.value(QStringLiteral("list")).toList()) {
+            const QVariantMap game = element.toMap();
+            if (game.isEmpty())
+                continue;
+            QVariantMap record = normalizeGame(QJsonObject::fromVariantMap(game));
+            const QString id = record.value(QStringLiteral("id")).toString();
+            if (seenIds.contains(id))
+                continue;
+            seenIds.insert(id);
+            record.insert(QStringLiteral("commonType"), type);
+            record.insert(QStringLiteral("commonTypeName"), typeName);
+            games.append(record);
+        }
+    }
+    Q_EMIT commonLoaded(games);
+}
+
+void GameListApi::emitDetail(const QVariantMap &data)
+{
+    QVariantMap record = normalizeGame(QJsonObject::fromVariantMap(data));
+    record.insert(QStringLiteral("introduction"), data.value(QStringLiteral("introduction")));
+    record.insert(QStringLiteral("official_url"), data.value(QStringLiteral("official_url")));
+    Q_EMIT detailLoaded(record);
+}
+
+QVariantMap GameListApi::normalizeGame(const QJsonObject &game)
+{
+    const QString title = ServiceJson::text(game.value(QStringLiteral("title"))).trimmed();
+    QString id = variantText(game.value(QStringLiteral("id"))).trimmed();
+    if (id.isEmpty())
+        id = title;
+    bool numeric = false;
+    qint64 numericId = id.toLongLong(&numeric, 10);
+    if (!numeric)
+        numericId = 0;
+    const QString country = ServiceJson::text(game.value(QStringLiteral("country"))).trimmed();
+    const QString packageName = ServiceJson::text(game.value(QStringLiteral("package_name"))).trimmed();
+    const int popular = ServiceJson::wholeNumber(game.value(QStringLiteral("popular")));
+    const QString icon = ServiceJson::text(game.value(QStringLiteral("icon")));
+    const QString largeImage = ServiceJson::text(game.value(QStringLiteral("large_image")));
+    const QVariant addresses = addressList(game.value(QStringLiteral("ip_list")));
+
+    QVariantMap record;
+    record.insert(QStringLiteral("id"), id);
+    record.insert(QStringLiteral("numericId"), numericId);
+    record.insert(QStringLiteral("title"), title);
+    record.insert(QStringLiteral("name"), title);
+    record.insert(QStringLiteral("en"), shortLabel(title));
+    record.insert(QStringLiteral("package_name"), packageName);
+    record.insert(QStringLiteral("packageName"), packageName);
+    record.insert(QStringLiteral("icon"), icon);
+    record.insert(QStringLiteral("iconSource"), icon);
+    record.insert(QStringLiteral("large_image"), largeImage);
+    record.insert(QStringLiteral("backgroundSource"), largeImage);
+    record.insert(QStringLiteral("ip_list"), addresses);
+    record.insert(QStringLiteral("ipList"), addresses);
+    record.insert(QStringLiteral("introduction"), ServiceJson::text(game.value(QStringLiteral("introduction"))));
+    record.insert(QStringLiteral("official_url"), ServiceJson::text(game.value(QStringLiteral("official_url"))));
+    record.insert(QStringLiteral("popular"), popular);
+    record.insert(QStringLiteral("hot"), popular == 2 || popular == 3);
+    record.insert(QStringLiteral("country"), country);
+    record.insert(QStringLiteral("cat"), country.isEmpty() ? QStringLiteral("全部") : country);
+    record.insert(QStringLiteral("vendor"), country.isEmpty() ? QStringLiteral("在线游戏") : country);
+    record.insert(QStringLiteral("hue"), hueOf(numericId));
+    record.insert(QStringLiteral("ping"), 0);
+    record.insert(QStringLiteral("servers"), QVariantList{country.isEmpty() ? QStringLiteral("默认区服") : country});
+    return record;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+class HttpManager;
+class QJsonObject;
+
+// Client of the game catalogue: common games, catalogue pages with search,
+// and one game's detail with its address list.
+class GameListApi : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString baseUrl READ baseUrl WRITE setBaseUrl NOTIFY baseUrlChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    explicit GameListApi(QObject *parent = nullptr);
+
+    QString baseUrl() const;
+    void setBaseUrl(const QString &url);
+    bool busy() const;
+
+    void setHttpManager(HttpManager *manager);
+
+    Q_INVOKABLE void loadCommon();
+    Q_INVOKABLE void loadPage(int page = 1, const QString &category = QString(), const QString &keyword = QString());
+    Q_INVOKABLE void loadDetail(const QString &packageName, const QString &country);
+
+    // The game record of one game object of a catalogue reply.
+    static QVariantMap normalizeGame(const QJsonObject &game);
+
+    // Identifies one detail request: package name, U+001F, country (both trimmed).
+    static QString detailKey(const QString &packageName, const QString &country);
+
+Q_SIGNALS:
+    void baseUrlChanged();
+    void busyChanged();
+    void commonLoaded(const QVariantList &games);
+    void pageLoaded(const QVariantList &games, const QVariantList &categories, int page, int pageSize, int total,
+                    int totalPages, bool hasMore);
+    void detailLoaded(const QVariantMap &game);
+    void requestFailed(const QString &operation, const QString &message);
+
+private:
+    quint64 send(const QString &operation, const QString &path, const QJsonObject &body);
+    void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
+                        const QVariantMap &response, const QString &errorMessage);
+    void raisePending();
+    void lowerPending();
+    void emitPage(const QVariantMap &data);
+    void emitCommon(const QVariantMap &data);
+    void emitDetail(const QVariantMap &data);
+
+    QString m_baseUrl;
+    int m_pendingCount = 0;
+    HttpManager *m_httpManager = nullptr;
+    QMetaObject::Connection m_responseConnection;
+    QHash<quint64, QString> m_pendingOperations;
+    QHash<quint64, QString> m_pendingDetailKeys;
+    QSet<QString> m_detailKeysInFlight;
+};

@@ -1,0 +1,267 @@
+// The catalogue client against the in-process fake service on 127.0.0.1.
+#include "clients/GameListApi.h"
+#include "core/GlobalData.h"
+#include "core/HttpManager.h"
+#include "fakeservice/FakeService.h"
+#include "support/TestEnvironment.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString pagePath = QStringLiteral("/api/user/gamelist/pc/page");
+const QString commonPath = QStringLiteral("/api/user/gamelist/common");
+const QString detailPath = QStringLiteral("/api/user/gamelist/pc/detail");
+
+QJsonObject objectOf(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+class GameListApiTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeService> m_fake;
+    std::unique_ptr<HttpManager> m_http;
+    std::unique_ptr<GameListApi> m_client;
+
+    void answer(const QString &path, const QJsonValue &data)
+    {
+        m_fake->addRoute(path, FakeService::Access::Open, [data](FakeCall &) { return FakeReply::ok(data); });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
+        GlobalData::instance();
+    }
+
+    void init()
+    {
+        m_fake = std::make_unique<FakeService>();
+        QVERIFY(m_fake->listen());
+        m_fake->seedDemo();
+        qputenv("VESSIN_API_BASE_URL", m_fake->baseUrl().toString().toUtf8());
+        m_http = std::make_unique<HttpManager>();
+        m_client = std::make_unique<GameListApi>();
+        m_client->setHttpManager(m_http.get());
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_http.reset();
+        m_fake.reset();
+        qunsetenv("VESSIN_API_BASE_URL");
+    }
+
+    void pageRequestBodies_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("page 0") << 0 << "" << "" << QByteArray(R"({"category":"","keyword":"","page":1})");
+        QTest::newRow("page -3") << -3 << "" << "" << QByteArray(R"({"category":"","keyword":"","page":1})");
+        QTest::newRow("trimmed") << 4 << QStringLiteral(" 射击 ") << QStringLiteral("  apex ")
+                                 << QByteArray(R"({"category":"射击","keyword":"apex","page":4})");
+    }
+
+    void pageRequestBodies()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, category);
+        QFETCH(QString, keyword);
+        QFETCH(QByteArray, body);
+        m_client->loadPage(page, category, keyword);
+        QVERIFY(QTest::qWaitFor([&] { return !m_fake->requests().isEmpty(); }, 10000));
+        const FakeRequest request = m_fake->lastRequest();
+        QCOMPARE(request.path, pagePath);
+        QCOMPARE(request.body, body);
+        QVERIFY(request.extensionHeaderNames().isEmpty());
+    }
+
+    void seededCatalogueLoads()
+    {
+        QSignalSpy common(m_client.get(), &GameListApi::commonLoaded);
+        QSignalSpy page(m_client.get(), &GameListApi::pageLoaded);
+        m_client->loadCommon();
+        m_client->loadPage();
+        QTRY_COMPARE(common.size(), 1);
+        QTRY_COMPARE(page.size(), 1);
+        QCOMPARE(m_fake->requestsTo(commonPath).first().body, QByteArray("{}"));
+        const QVariantList games = common.at(0).at(0).toList();
+        QVERIFY(!games.isEmpty());
+        QVERIFY(games.first().toMap().contains(QStringLiteral("commonTypeName")));
+        const QVariantList firstPage = page.at(0).at(0).toList();
+        QVERIFY(!firstPage.isEmpty());
+        QVERIFY(!firstPage.first().toMap().value(QStringLiteral("title")).toString().isEmpty());
+    }
+
+    void pageReplyRules_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("games");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("totalPages");
+        QTest::addColumn<bool>("hasMore");
+        QTest::newRow("counters absent") << QByteArray(R"({"list":[{"id":1}]})") << 1 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("page as text") << QByteArray(R"({"page":"3","page_size":20,"total":41,"total_pages":3,"has_more":true})")
+                                      << 0 << 3 << 20 << 41 << 3 << true;
+        QTest::newRow("page null") << QByteArray(R"({"page":null,"has_more":"false"})") << 0 << 0 << 12 << 0 << 0 << false;
+        QTest::newRow("odd elements skipped")
+            << QByteArray(R"({"list":[1,"x",{},null,{"id":"a"},[1]]})") << 1 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("data not an object") << QByteArray(R"([1,2])") << 0 << 1 << 12 << 0 << 0 << false;
+    }
+
+    void pageReplyRules()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, games);
+        QFETCH(int, page);
+        QFETCH(int, pageSize);
+        QFETCH(int, total);
+        QFETCH(int, totalPages);
+        QFETCH(bool, hasMore);
+        const QJsonDocument document = QJsonDocument::fromJson(data);
+        answer(pagePath, document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()));
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        m_client->loadPage(1);
+        QTRY_COMPARE(loaded.size(), 1);
+        const QList<QVariant> arguments = loaded.at(0);
+        QCOMPARE(arguments.at(0).toList().size(), games);
+        QCOMPARE(arguments.at(2).toInt(), page);
+        QCOMPARE(arguments.at(3).toInt(), pageSize);
+        QCOMPARE(arguments.at(4).toInt(), total);
+        QCOMPARE(arguments.at(5).toInt(), totalPages);
+        QCOMPARE(arguments.at(6).toBool(), hasMore);
+    }
+
+    void commonKeepsTheFirstOfEachId()
+    {
+        const char *groups =
+            R"({"groups":[{"type":1,"type_name":"热门","list":[{"id":7,"title":"A"},{"title":""},{"title":""}]},)"
+            R"({"type":2,"type_name":"新游","list":[{"id":"7","title":"B"},{"id":8,"title":"C"}]}]})";
+        answer(commonPath, objectOf(groups));
+        QSignalSpy loaded(m_client.get(), &GameListApi::commonLoaded);
+        m_client->loadCommon();
+        QTRY_COMPARE(loaded.size(), 1);
+        const QVariantList games = loaded.at(0).at(0).toList();
+        QCOMPARE(games.size(), 3);
+        QCOMPARE(games.at(0).toMap().value("title").toString(), QStringLiteral("A"));
+        QCOMPARE(games.at(0).toMap().value("commonType").toInt(), 1);
+        QCOMPARE(games.at(0).toMap().value("commonTypeName").toString(), QStringLiteral("热门"));
+        QCOMPARE(games.at(1).toMap().value("id").toString(), QString());
+        QCOMPARE(games.at(2).toMap().value("id").toString(), QStringLiteral("8"));
+        QCOMPARE(games.at(2).toMap().value("commonType").toInt(), 2);
+    }
+
+    void detailIsAskedOnceWhileInFlight()
+    {
+        m_fake->setFault(detailPath, FakeFault::delay(300));
+        QSignalSpy loaded(m_client.get(), &GameListApi::detailLoaded);
+        m_client->loadDetail(QStringLiteral(" com.vessin.demo.starvoyage "), QStringLiteral(" 国服"));
+        m_client->loadDetail(QStringLiteral("com.vessin.demo.starvoyage"), QStringLiteral("国服 "));
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(m_fake->requestsTo(detailPath).size(), 1);
+        QCOMPARE(m_fake->requestsTo(detailPath).first().body,
+                 QByteArray(R"({"country":"国服","package_name":"com.vessin.demo.starvoyage"})"));
+
+        m_client->loadDetail(QStringLiteral("com.vessin.demo.starvoyage"), QStringLiteral("国服"));
+        QTRY_COMPARE(loaded.size(), 2);
+        QCOMPARE(m_fake->requestsTo(detailPath).size(), 2);
+    }
+
+    void detailKeyIsPackageSeparatorCountry()
+    {
+        QCOMPARE(GameListApi::detailKey(QStringLiteral(" pkg "), QStringLiteral(" cn ")),
+                 QStringLiteral("pkg") + QChar(0x1F) + QStringLiteral("cn"));
+    }
+
+    void detailFailuresFreeTheKey()
+    {
+        QSignalSpy failed(m_client.get(), &GameListApi::requestFailed);
+        m_client->loadDetail(QStringLiteral("  "), QStringLiteral("cn"));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("detail"));
+        QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("游戏包名或区服为空，无法获取游戏 IP"));
+
+        m_fake->setFault(detailPath, FakeFault::status(500, "{}"));
+        m_client->loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
+        QTRY_COMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(1).at(1).toString(), QStringLiteral("网络请求失败，请检查网络连接后重试"));
+        m_client->loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
+        QTRY_COMPARE(failed.size(), 3);
+        QCOMPARE(m_fake->requestsTo(detailPath).size(), 2);
+    }
+
+    void detailWithoutDataStillArrives()
+    {
+        answer(detailPath, QJsonValue(QStringLiteral("nothing")));
+        QSignalSpy loaded(m_client.get(), &GameListApi::detailLoaded);
+        m_client->loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
+        QTRY_COMPARE(loaded.size(), 1);
+        const QVariantMap game = loaded.at(0).at(0).toMap();
+        QCOMPARE(game.value("en").toString(), QStringLiteral("GAME"));
+        QVERIFY(game.contains("introduction"));
+        QVERIFY(!game.value("introduction").isValid());
+        QVERIFY(!game.value("official_url").isValid());
+    }
+
+    void detailKeepsIntroductionAsReceived()
+    {
+        answer(detailPath, objectOf(R"({"id":3,"title":"T","introduction":12,"official_url":" site.example "})"));
+        QSignalSpy loaded(m_client.get(), &GameListApi::detailLoaded);
+        m_client->loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
+        QTRY_COMPARE(loaded.size(), 1);
+        const QVariantMap game = loaded.at(0).at(0).toMap();
+        QCOMPARE(game.value("introduction").toInt(), 12);
+        QCOMPARE(game.value("official_url").toString(), QStringLiteral(" site.example "));
+    }
+
+    void busyCrossesZeroOnceEachWay()
+    {
+        QStringList events;
+        connect(m_client.get(), &GameListApi::busyChanged, this,
+                [&] { events << (m_client->busy() ? "busy" : "idle"); });
+        connect(m_client.get(), &GameListApi::requestFailed, this, [&] { events << "failed"; });
+        m_fake->setFault(pagePath, FakeFault::status(500, "{}"));
+        m_client->loadPage(1);
+        m_client->loadPage(2);
+        QCOMPARE(events, QStringList{"busy"});
+        QTRY_COMPARE(events.size(), 4);
+        QCOMPARE(events, (QStringList{"busy", "failed", "idle", "failed"}));
+    }
+
+    void withoutTransport()
+    {
+        GameListApi detached;
+        QSignalSpy failed(&detached, &GameListApi::requestFailed);
+        QSignalSpy busy(&detached, &GameListApi::busyChanged);
+        detached.loadCommon();
+        detached.loadPage(1);
+        detached.loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
+        QCOMPARE(failed.size(), 3);
+        QCOMPARE(busy.size(), 0);
+        for (const QList<QVariant> &arguments : failed)
+            QCOMPARE(arguments.at(1).toString(), QStringLiteral("网络管理器未初始化"));
+        // The detail key left again, so a later attempt is not held back.
+        detached.loadDetail(QStringLiteral("pkg"), QStringLiteral("cn"));
+        QCOMPARE(failed.size(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(GameListApiTest)
+#include "tst_gamelistapi.moc"
