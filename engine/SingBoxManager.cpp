@@ -243,6 +243,7 @@ void SingBoxManager::stop()
         return;
     m_outputEnabled = false;
     m_abortRequested = true;
+    ++m_stopGeneration;
     setStartPending(false);
     emit stopRequested();
 }
@@ -254,6 +255,7 @@ bool SingBoxManager::restart()
     m_restartPending = true;
     m_outputEnabled = false;
     m_abortRequested = true;
+    ++m_stopGeneration;
     emit stopRequested();
     return true;
 }
@@ -261,6 +263,7 @@ bool SingBoxManager::restart()
 void SingBoxManager::shutdown()
 {
     m_abortRequested = true;
+    ++m_stopGeneration;
     // A shutdown ends the engine for good: no pending restart may start it again.
     m_restartPending = false;
     if (!m_worker || !m_workerThread.isRunning()) {

@@ -143,4 +143,8 @@ private:
     QString m_activeRouteGateway;
     QList<RouteEntry> m_installedRoutes;
     std::atomic_bool m_abortRequested{false};
+    // Counts the stop requests (stop, restart, shutdown), so that the worker can
+    // tell that one came during a check run even when a new start has cleared
+    // m_abortRequested since.
+    std::atomic_uint m_stopGeneration{0};
 };

@@ -133,6 +133,8 @@ void SingBoxWorker::start(const QString &program, const QStringList &arguments, 
         return;
     }
 
+    const unsigned stopGeneration = m_manager->m_stopGeneration;
+
     // Check run: the engine validates the configuration and must exit with 0.
     {
         ConfigPipe pipe;
@@ -169,9 +171,10 @@ void SingBoxWorker::start(const QString &program, const QStringList &arguments, 
         }
     }
 
-    if (m_manager->m_abortRequested) {
-        // A stop, restart or shutdown came during the check run. Say so, so that
-        // a pending restart is not left waiting for an engine exit that never comes.
+    if (m_manager->m_abortRequested || m_manager->m_stopGeneration != stopGeneration) {
+        // A stop, restart or shutdown came during the check run (a start made
+        // after a stop clears the abort flag, hence the count). Say so, so that a
+        // pending restart is not left waiting for an engine exit that never comes.
         reportSkippedRun();
         return;
     }
