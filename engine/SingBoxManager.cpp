@@ -1,0 +1,563 @@
+#include "SingBoxManager.h"
+
+#include "engine/RuntimeConfigBuilder.h"
+#include "engine/SingBoxWorker.h"
+#include "engine/TrafficCounterSource.h"
+#include "platform/RouteCommand.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+constexpr int trafficIntervalMilliseconds = 1000;
+constexpr int routeStartMilliseconds = 2000;
+constexpr int routeFinishMilliseconds = 5000;
+constexpr int routeKillWaitMilliseconds = 1000;
+
+QString engineFileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("vessin-server.exe");
+#else
+    return QStringLiteral("vessin-server");
+#endif
+}
+
+QString dottedQuad(quint32 value)
+{
+    return QHostAddress(value).toString();
+}
+
+} // namespace
+
+SingBoxManager::SingBoxManager(QObject *parent)
+    : SingBoxManager(std::make_unique<TrafficCounterSource>(), parent)
+{
+}
+
+SingBoxManager::SingBoxManager(std::unique_ptr<TrafficCounterSource> source, QObject *parent)
+    : QObject(parent)
+    , m_trafficSource(std::move(source))
+{
+    m_dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    m_executablePath = QDir(m_dataDirectory).filePath(engineFileName());
+    m_configPath = QStringLiteral(":/data/config.json");
+    m_configTemplatePath = m_configPath;
+
+    m_worker = new SingBoxWorker(this);
+    m_worker->moveToThread(&m_workerThread);
+    connect(&m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
+    SingBoxWorker *worker = m_worker;
+    connect(
+        this, &SingBoxManager::startRequested, m_worker,
+        [worker](const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                 const QByteArray &configJson) { worker->start(program, arguments, workingDirectory, configJson); },
+        Qt::QueuedConnection);
+    connect(this, &SingBoxManager::stopRequested, m_worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
+    m_workerThread.start(QThread::InheritPriority);
+
+    m_trafficTimer = new QTimer(this);
+    m_trafficTimer->setInterval(trafficIntervalMilliseconds);
+    connect(m_trafficTimer, &QTimer::timeout, this, &SingBoxManager::updateNetworkStats);
+    updateNetworkStats();
+    m_trafficTimer->start();
+}
+
+SingBoxManager::~SingBoxManager()
+{
+    shutdown();
+    if (m_workerThread.isRunning()) {
+        m_workerThread.quit();
+        m_workerThread.wait();
+    }
+    m_worker = nullptr;
+}
+
+// ---- paths ----
+
+QString SingBoxManager::normalisedPath(const QString &path)
+{
+    QString value = path.trimmed();
+    value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return value;
+}
+
+QString SingBoxManager::displayPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+void SingBoxManager::setExecutablePath(const QString &path)
+{
+    const QString value = normalisedPath(path);
+    if (value.isEmpty() || value == m_executablePath)
+        return;
+    m_executablePath = value;
+    emit pathsChanged();
+}
+
+void SingBoxManager::setConfigPath(const QString &path)
+{
+    const QString value = normalisedPath(path);
+    if (value.isEmpty() || value == m_configPath)
+        return;
+    m_configPath = value;
+    emit pathsChanged();
+}
+
+void SingBoxManager::setDataDirectory(const QString &path)
+{
+    const QString value = normalisedPath(path);
+    if (value.isEmpty() || value == m_dataDirectory)
+        return;
+    m_dataDirectory = value;
+    emit pathsChanged();
+}
+
+// ---- state setters ----
+
+void SingBoxManager::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
+void SingBoxManager::setStartPending(bool starting)
+{
+    if (m_starting == starting)
+        return;
+    m_starting = starting;
+    emit startingChanged();
+}
+
+void SingBoxManager::setLastError(const QString &message)
+{
+    if (m_lastError == message)
+        return;
+    m_lastError = message;
+    emit lastErrorChanged();
+}
+
+// ---- invokables ----
+
+void SingBoxManager::setRouteIpList(const QVariantList &ipList)
+{
+    m_routeIpList = ipList;
+}
+
+void SingBoxManager::clearRuntimeConfig()
+{
+    m_runtimeConfig.clear();
+}
+
+bool SingBoxManager::prepareRuntimeConfig(const QByteArray &json)
+{
+    RuntimeConfigBuilder::Result result;
+    QString error;
+    if (!RuntimeConfigBuilder::build(m_configTemplatePath, json, &result, &error)) {
+        setLastError(error);
+        return false;
+    }
+    m_runtimeConfig = result.runtimeConfig;
+    m_routeGateway = result.routeGateway;
+    return true;
+}
+
+bool SingBoxManager::start()
+{
+    return startWithConfig(QString());
+}
+
+bool SingBoxManager::failStart(const QString &message)
+{
+    setLastError(message);
+    emit startFailed(message);
+    return false;
+}
+
+bool SingBoxManager::startWithConfig(const QString &configPath)
+{
+    if (m_running || m_starting)
+        return true;
+
+    const bool pathGiven = !configPath.trimmed().isEmpty();
+    if (pathGiven)
+        setConfigPath(configPath);
+    if (pathGiven || m_runtimeConfig.isEmpty()) {
+        QFile file(m_configPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return failStart(QStringLiteral("无法读取 vessin-server 配置：") + displayPath(m_configPath));
+        m_runtimeConfig = file.readAll();
+    }
+
+    QString error;
+    if (!ensurePaths(&error))
+        return failStart(error);
+
+    setLastError(QString());
+    m_outputEnabled = true;
+    m_abortRequested = false;
+    m_activeRouteIpList = m_routeIpList;
+    m_activeRouteGateway = m_routeGateway;
+    setStartPending(true);
+
+    emit startRequested(m_executablePath, {QStringLiteral("run"), QStringLiteral("-c"), QStringLiteral("<memory>")},
+                        QFileInfo(m_executablePath).absolutePath(), m_runtimeConfig);
+    return true;
+}
+
+bool SingBoxManager::ensurePaths(QString *error)
+{
+    if (!QFileInfo(m_executablePath).isFile()) {
+        *error = QStringLiteral("未找到 vessin-server.exe：") + displayPath(m_executablePath);
+        return false;
+    }
+    if (m_runtimeConfig.isEmpty() && !QFileInfo::exists(m_configPath)) {
+        *error = QStringLiteral("未找到 vessin-server 内置配置模板");
+        return false;
+    }
+    if (!ensureDataDirectory()) {
+        *error = QStringLiteral("无法创建 vessin-server 数据目录：") + displayPath(m_dataDirectory);
+        return false;
+    }
+    return true;
+}
+
+bool SingBoxManager::ensureDataDirectory()
+{
+    return QFileInfo(m_dataDirectory).isDir() || QDir().mkpath(m_dataDirectory);
+}
+
+void SingBoxManager::stop()
+{
+    if (!m_running && !m_starting)
+        return;
+    m_outputEnabled = false;
+    m_abortRequested = true;
+    ++m_stopGeneration;
+    setStartPending(false);
+    emit stopRequested();
+}
+
+bool SingBoxManager::restart()
+{
+    if (!m_running && !m_starting)
+        return startWithConfig(QString());
+    m_restartPending = true;
+    m_outputEnabled = false;
+    m_abortRequested = true;
+    ++m_stopGeneration;
+    emit stopRequested();
+    return true;
+}
+
+void SingBoxManager::shutdown()
+{
+    m_abortRequested = true;
+    ++m_stopGeneration;
+    // A shutdown ends the engine for good: no pending restart may start it again.
+    m_restartPending = false;
+    if (!m_worker || !m_workerThread.isRunning()) {
+        m_runtimeConfig.clear();
+        return;
+    }
+    SingBoxWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->shutdownEngine(); }, Qt::BlockingQueuedConnection);
+    setStartPending(false);
+    setRunning(false);
+    m_runtimeConfig.clear();
+}
+
+// ---- worker reports ----
+
+void SingBoxManager::workerStarted()
+{
+    if (m_starting) {
+        beginRouteInstall();
+        return;
+    }
+    // A start cancelled by stop() announced itself: end it, and report its exit as a stop.
+    setRunning(true);
+    emit stopRequested();
+}
+
+void SingBoxManager::beginRouteInstall()
+{
+    SingBoxWorker *worker = m_worker;
+    const QVariantList ipList = m_activeRouteIpList;
+    const QString gateway = m_activeRouteGateway;
+    QMetaObject::invokeMethod(
+        worker, [worker, ipList, gateway] { worker->installGameRoutes(ipList, gateway); }, Qt::QueuedConnection);
+}
+
+void SingBoxManager::routeInstallFinished(bool success, const QString &errorMessage)
+{
+    if (!m_starting)
+        return;
+    setStartPending(false);
+    if (success) {
+        setLastError(QString());
+        setRunning(true);
+        SingBoxWorker *worker = m_worker;
+        QMetaObject::invokeMethod(worker, [worker] { worker->setReachedRunning(); }, Qt::QueuedConnection);
+        emit started();
+        return;
+    }
+    setLastError(errorMessage.isEmpty() ? QStringLiteral("游戏路由添加失败") : errorMessage);
+    emit stopRequested();
+    emit startFailed(m_lastError);
+}
+
+void SingBoxManager::workerStartFailed(const QString &message)
+{
+    if (m_starting)
+        setStartPending(false);
+    else if (!m_running)
+        return;
+    setLastError(message);
+    setRunning(false);
+    m_runtimeConfig.clear();
+    emit startFailed(message);
+}
+
+void SingBoxManager::workerProcessError(const QString &message)
+{
+    setLastError(message);
+    emit processError(message);
+}
+
+void SingBoxManager::workerSkippedRun()
+{
+    // The worker skipped a real run because a stop or restart came during the
+    // check run. Only a pending restart has to be carried out here; a plain stop
+    // has already left the starting state, and a start made meanwhile is on its way.
+    if (!m_restartPending)
+        return;
+    m_restartPending = false;
+    setStartPending(false);
+    startWithConfig(QString());
+}
+
+void SingBoxManager::workerFinished(int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning)
+{
+    if (m_starting) {
+        setStartPending(false);
+        if (m_running) {
+            setRunning(false);
+            emit stopped(exitCode, exitStatus);
+        } else {
+            const QString message = exitStatus == QProcess::CrashExit
+                                        ? QStringLiteral("vessin-server 在建立加速通道时异常退出")
+                                        : QStringLiteral("vessin-server 在建立加速通道前已退出（代码 %1）").arg(exitCode);
+            setLastError(message);
+            m_runtimeConfig.clear();
+            emit startFailed(message);
+        }
+    } else if (m_running || wasRunning) {
+        setRunning(false);
+        emit stopped(exitCode, exitStatus);
+    }
+
+    if (m_restartPending) {
+        m_restartPending = false;
+        startWithConfig(QString());
+    } else if (!m_running) {
+        m_runtimeConfig.clear();
+    }
+}
+
+void SingBoxManager::deliverOutput(const QString &text, bool standardError)
+{
+    if (m_outputEnabled && !text.isEmpty())
+        emit outputReceived(text, standardError);
+}
+
+// ---- traffic rates ----
+
+void SingBoxManager::updateNetworkStats()
+{
+    quint64 sent = 0;
+    quint64 received = 0;
+    if (!m_trafficSource->readTotals(&sent, &received)) {
+        if (m_uploadBytesPerSecond != 0.0 || m_downloadBytesPerSecond != 0.0) {
+            m_uploadBytesPerSecond = 0;
+            m_downloadBytesPerSecond = 0;
+            emit networkStatsChanged();
+        }
+        m_trafficBaselineValid = false;
+        return;
+    }
+
+    qint64 elapsed = 0;
+    if (m_sampleClockValid) {
+        const qint64 now = m_trafficSource->clockMilliseconds();
+        elapsed = now - m_sampleClockStart;
+        m_sampleClockStart = now;
+    }
+    if (m_trafficBaselineValid && elapsed >= 1 && sent >= m_lastSentOctets && received >= m_lastReceivedOctets) {
+        const double seconds = double(elapsed) / 1000.0;
+        m_uploadBytesPerSecond = double(sent - m_lastSentOctets) / seconds * 0.65 + m_uploadBytesPerSecond * 0.35;
+        m_downloadBytesPerSecond =
+            double(received - m_lastReceivedOctets) / seconds * 0.65 + m_downloadBytesPerSecond * 0.35;
+        m_lastSentOctets = sent;
+        m_lastReceivedOctets = received;
+        emit networkStatsChanged();
+        return;
+    }
+    if (!m_sampleClockValid) {
+        m_sampleClockStart = m_trafficSource->clockMilliseconds();
+        m_sampleClockValid = true;
+    }
+    m_lastSentOctets = sent;
+    m_lastReceivedOctets = received;
+    m_trafficBaselineValid = true;
+}
+
+// ---- game routes ----
+
+bool SingBoxManager::parseRouteEntry(const QString &text, RouteEntry *entry, QString *error)
+{
+    if (!entry)
+        return false;
+    const QString trimmed = text.trimmed();
+    QString addressText = trimmed;
+    QString prefixText = QStringLiteral("16");
+    const int slash = trimmed.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        addressText = trimmed.left(slash).trimmed();
+        prefixText = trimmed.mid(slash + 1).trimmed();
+    }
+
+    QHostAddress address;
+    if (!address.setAddress(addressText) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        if (error)
+            *error = QStringLiteral("游戏 IP 不是有效的 IPv4 地址：%1").arg(trimmed);
+        return false;
+    }
+    bool ok = false;
+    const int prefix = prefixText.toInt(&ok, 10);
+    if (!ok || prefix < 0 || prefix > 32) {
+        if (error)
+            *error = QStringLiteral("游戏 IP 网段长度无效：%1").arg(trimmed);
+        return false;
+    }
+
+    const quint32 mask = prefix == 0 ? 0u : quint32(0xFFFFFFFFu << (32 - prefix));
+    entry->destination = dottedQuad(address.toIPv4Address() & mask);
+    entry->mask = dottedQuad(mask);
+    return true;
+}
+
+bool SingBoxManager::installRoutes(const QVariantList &ipList, const QString &gateway, QString *error)
+{
+    if (!m_installedRoutes.isEmpty())
+        removeRoutes();
+
+    QSet<QString> seen;
+    for (const QVariant &element : ipList) {
+        const QString text = element.toString().trimmed();
+        if (text.isEmpty())
+            continue;
+
+        RouteEntry entry;
+        QString parseError;
+        if (!parseRouteEntry(text, &entry, &parseError)) {
+            if (error)
+                *error = parseError;
+            removeRoutes();
+            return false;
+        }
+        const QString key = entry.destination + QLatin1Char('/') + entry.mask;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+
+        QString output;
+        QString commandError;
+        const QStringList arguments{QStringLiteral("add"), QStringLiteral("-p"), entry.destination,
+                                    QStringLiteral("mask"), entry.mask, gateway};
+        if (!runRouteCommand(arguments, &output, &commandError)) {
+            if (error)
+                *error = QStringLiteral("添加游戏路由失败：%1 → %2")
+                             .arg(commandError.isEmpty() ? text : commandError, gateway);
+            qWarning().noquote() << QStringLiteral("[Route] 添加失败 ip=%1 destination=%2 mask=%3 output=%4")
+                                        .arg(text, entry.destination, entry.mask,
+                                             output.isEmpty() ? QStringLiteral("<empty>") : output);
+            removeRoutes();
+            return false;
+        }
+
+        m_installedRoutes.append(entry);
+        qInfo().noquote() << QStringLiteral("[Route] 已添加 destination=%1 mask=%2 gateway=%3")
+                                 .arg(entry.destination, entry.mask, gateway);
+        if (m_abortRequested) {
+            if (error)
+                *error = QStringLiteral("加速启动已取消");
+            removeRoutes();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SingBoxManager::removeRoutes()
+{
+    for (auto it = m_installedRoutes.crbegin(); it != m_installedRoutes.crend(); ++it) {
+        QString output;
+        QString commandError;
+        if (runRouteCommand({QStringLiteral("delete"), it->destination, QStringLiteral("mask"), it->mask}, &output,
+                            &commandError)) {
+            qInfo().noquote()
+                << QStringLiteral("[Route] 已删除 destination=%1 mask=%2").arg(it->destination, it->mask);
+        } else {
+            qWarning().noquote() << QStringLiteral("[Route] 删除失败 destination=%1 mask=%2 output=%3")
+                                        .arg(it->destination, it->mask, commandError.isEmpty() ? output : commandError);
+        }
+    }
+    m_installedRoutes.clear();
+}
+
+bool SingBoxManager::runRouteCommand(const QStringList &arguments, QString *output, QString *error)
+{
+    QStringList programArguments;
+    if (!RouteCommand::systemArguments(arguments, &programArguments)) {
+        if (error)
+            *error = QStringLiteral("route 命令参数无效：%1").arg(arguments.join(QLatin1Char(' ')));
+        return false;
+    }
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(RouteCommand::program(), programArguments);
+    if (!process.waitForStarted(routeStartMilliseconds)) {
+        if (error)
+            *error = process.errorString().trimmed();
+        return false;
+    }
+    if (!process.waitForFinished(routeFinishMilliseconds)) {
+        process.kill();
+        process.waitForFinished(routeKillWaitMilliseconds);
+        if (error)
+            *error = QStringLiteral("route 命令执行超时");
+        return false;
+    }
+
+    const QString text = QString::fromLocal8Bit(process.readAll()).trimmed();
+    if (output)
+        *output = text;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (error)
+            *error = text.isEmpty() ? QStringLiteral("route 命令返回代码 %1").arg(process.exitCode()) : text;
+        return false;
+    }
+    return true;
+}

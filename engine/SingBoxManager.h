@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVariantList>
+
+#include <atomic>
+#include <memory>
+
+class QTimer;
+class SingBoxWorker;
+class TrafficCounterSource;
+
+// GUI-thread controller of the tunnel engine "vessin-server" in the data folder.
+// It keeps the state flags, decides every transition and is the only object that
+// signals the views; everything that blocks (the engine process, the configuration
+// pipes, the route commands) runs on its worker thread. It also publishes the
+// machine's traffic rates.
+class SingBoxManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(bool starting READ isStarting NOTIFY startingChanged)
+    Q_PROPERTY(QString executablePath READ executablePath WRITE setExecutablePath NOTIFY pathsChanged)
+    Q_PROPERTY(QString configPath READ configPath WRITE setConfigPath NOTIFY pathsChanged)
+    Q_PROPERTY(QString dataDirectory READ dataDirectory WRITE setDataDirectory NOTIFY pathsChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(double uploadBytesPerSecond READ uploadBytesPerSecond NOTIFY networkStatsChanged)
+    Q_PROPERTY(double downloadBytesPerSecond READ downloadBytesPerSecond NOTIFY networkStatsChanged)
+
+public:
+    // One installed game route: dotted network address and dotted netmask.
+    struct RouteEntry {
+        QString destination;
+        QString mask;
+    };
+
+    explicit SingBoxManager(QObject *parent = nullptr);
+    // The same with the traffic counters and clock taken from source (tests).
+    explicit SingBoxManager(std::unique_ptr<TrafficCounterSource> source, QObject *parent = nullptr);
+    ~SingBoxManager() override;
+
+    bool isRunning() const { return m_running; }
+    bool isStarting() const { return m_starting; }
+    QString executablePath() const { return m_executablePath; }
+    QString configPath() const { return m_configPath; }
+    QString dataDirectory() const { return m_dataDirectory; }
+    QString lastError() const { return m_lastError; }
+    double uploadBytesPerSecond() const { return m_uploadBytesPerSecond; }
+    double downloadBytesPerSecond() const { return m_downloadBytesPerSecond; }
+
+    void setExecutablePath(const QString &path);
+    void setConfigPath(const QString &path);
+    void setDataDirectory(const QString &path);
+
+    Q_INVOKABLE bool start();
+    Q_INVOKABLE bool startWithConfig(const QString &configPath);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE bool restart();
+    Q_INVOKABLE void shutdown();
+    Q_INVOKABLE void setRouteIpList(const QVariantList &ipList);
+    Q_INVOKABLE bool prepareRuntimeConfig(const QByteArray &json);
+    Q_INVOKABLE void clearRuntimeConfig();
+
+    // Game routes. parseRouteEntry and runRouteCommand may run anywhere;
+    // installRoutes and removeRoutes only on the engine worker thread (or
+    // while no engine start is under way), which alone touches installedRoutes.
+    static bool parseRouteEntry(const QString &text, RouteEntry *entry, QString *error = nullptr);
+    bool installRoutes(const QVariantList &ipList, const QString &gateway, QString *error = nullptr);
+    void removeRoutes();
+    static bool runRouteCommand(const QStringList &arguments, QString *output = nullptr, QString *error = nullptr);
+
+signals:
+    void runningChanged();
+    void startingChanged();
+    void pathsChanged();
+    void lastErrorChanged();
+    void networkStatsChanged();
+    void started();
+    void stopped(int exitCode, QProcess::ExitStatus exitStatus);
+    void startFailed(const QString &message);
+    void processError(const QString &message);
+    void outputReceived(const QString &text, bool standardError);
+    // Internal: connected, queued, to the worker.
+    void startRequested(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                        const QByteArray &configJson);
+    void stopRequested();
+
+public slots:
+    void workerStarted();
+    void routeInstallFinished(bool success, const QString &errorMessage);
+    void workerFinished(int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning);
+    void workerStartFailed(const QString &message);
+    void deliverOutput(const QString &text, bool standardError);
+    void updateNetworkStats();
+
+private:
+    friend class SingBoxWorker;
+
+    void setRunning(bool running);
+    void setStartPending(bool starting);
+    void setLastError(const QString &message);
+    bool failStart(const QString &message);
+    bool ensurePaths(QString *error);
+    bool ensureDataDirectory();
+    void beginRouteInstall();
+    void workerProcessError(const QString &message);
+    void workerSkippedRun();
+    static QString displayPath(const QString &path);
+    static QString normalisedPath(const QString &path);
+
+    QThread m_workerThread;
+    SingBoxWorker *m_worker = nullptr;
+    QString m_executablePath;
+    QString m_configPath;
+    QString m_configTemplatePath;
+    QByteArray m_runtimeConfig;
+    QString m_dataDirectory;
+    QString m_lastError;
+
+    std::unique_ptr<TrafficCounterSource> m_trafficSource;
+    QTimer *m_trafficTimer = nullptr;
+    bool m_sampleClockValid = false;
+    qint64 m_sampleClockStart = 0;
+    quint64 m_lastSentOctets = 0;
+    quint64 m_lastReceivedOctets = 0;
+    double m_uploadBytesPerSecond = 0;
+    double m_downloadBytesPerSecond = 0;
+    bool m_trafficBaselineValid = false;
+
+    bool m_running = false;
+    bool m_starting = false;
+    bool m_restartPending = false;
+    bool m_outputEnabled = true;
+    QVariantList m_routeIpList;
+    QVariantList m_activeRouteIpList;
+    QString m_routeGateway;
+    QString m_activeRouteGateway;
+    QList<RouteEntry> m_installedRoutes;
+    std::atomic_bool m_abortRequested{false};
+    // Counts the stop requests (stop, restart, shutdown), so that the worker can
+    // tell that one came during a check run even when a new start has cleared
+    // m_abortRequested since.
+    std::atomic_uint m_stopGeneration{0};
+};

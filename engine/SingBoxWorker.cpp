@@ -1,0 +1,360 @@
+#include "SingBoxWorker.h"
+
+#include "engine/SingBoxManager.h"
+#include "platform/ConfigPipe.h"
+#include "platform/ProcessLifetime.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+const QRegularExpression &readyPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("(?:sing-box|vessin-server)\\s+started(?:\\s|\\()"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+// Waits for the engine process to open the pipe and hands it the whole configuration.
+bool writeConfigPipe(ConfigPipe &pipe, const QProcess &process, const QByteArray &data, QString *errorMessage)
+{
+    const ConfigPipe::Delivery delivery = pipe.deliver(process.processId(), data);
+    switch (delivery.outcome) {
+    case ConfigPipe::Outcome::Delivered:
+        return true;
+    case ConfigPipe::Outcome::EngineGone:
+        *errorMessage = QStringLiteral("vessin-server 未读取内存配置便已退出");
+        break;
+    case ConfigPipe::Outcome::TimedOut:
+        *errorMessage = QStringLiteral("vessin-server 读取内存配置超时");
+        break;
+    case ConfigPipe::Outcome::ConnectFailed:
+    case ConfigPipe::Outcome::ForeignReader:
+        *errorMessage = QStringLiteral("连接配置管道失败（错误 %1）").arg(delivery.errorCode);
+        break;
+    case ConfigPipe::Outcome::WriteFailed:
+        *errorMessage = QStringLiteral("写入内存配置失败（错误 %1）").arg(delivery.errorCode);
+        break;
+    }
+    return false;
+}
+
+void keepTail(QString *text, int limit)
+{
+    if (text->size() > limit)
+        text->remove(0, text->size() - limit);
+}
+
+} // namespace
+
+SingBoxWorker::SingBoxWorker(SingBoxManager *manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_engineProcess(new QProcess(this))
+    , m_forceKillTimer(new QTimer(this))
+    , m_flushTimer(new QTimer(this))
+    , m_startTimeout(new QTimer(this))
+{
+    m_forceKillTimer->setSingleShot(true);
+    m_flushTimer->setSingleShot(true);
+    m_flushTimer->setInterval(flushMilliseconds);
+    m_startTimeout->setSingleShot(true);
+    m_startTimeout->setInterval(startTimeoutMilliseconds);
+    ProcessLifetime::tieToProgram(*m_engineProcess);
+
+    connect(m_forceKillTimer, &QTimer::timeout, this, [this] { onForceKill(); });
+    connect(m_flushTimer, &QTimer::timeout, this, [this] { flushOutput(); });
+    connect(m_startTimeout, &QTimer::timeout, this, [this] { onStartTimeout(); });
+    connect(m_engineProcess, &QProcess::started, this, [this] { onEngineStarted(); });
+    connect(m_engineProcess, &QProcess::finished, this,
+            [this](int exitCode, QProcess::ExitStatus exitStatus) { onEngineFinished(exitCode, exitStatus); });
+    connect(m_engineProcess, &QProcess::errorOccurred, this,
+            [this](QProcess::ProcessError error) { onEngineError(error); });
+    connect(m_engineProcess, &QProcess::readyReadStandardOutput, this, [this] { queueOutput(false); });
+    connect(m_engineProcess, &QProcess::readyReadStandardError, this, [this] { queueOutput(true); });
+}
+
+SingBoxWorker::~SingBoxWorker()
+{
+    // The process object, a child, kills a still running engine as it goes;
+    // nothing is reported any more by then.
+    m_engineProcess->disconnect(this);
+}
+
+bool SingBoxWorker::engineIdle() const
+{
+    return m_engineProcess->state() == QProcess::NotRunning;
+}
+
+// ---- reports to the controller (queued, on its thread) ----
+
+void SingBoxWorker::reportStartFailure(const QString &message)
+{
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(manager, [manager, message] { manager->workerStartFailed(message); }, Qt::QueuedConnection);
+}
+
+void SingBoxWorker::announceReady()
+{
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(manager, [manager] { manager->workerStarted(); }, Qt::QueuedConnection);
+}
+
+void SingBoxWorker::deliverOutput(const QString &text, bool standardError)
+{
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(
+        manager, [manager, text, standardError] { manager->deliverOutput(text, standardError); }, Qt::QueuedConnection);
+}
+
+void SingBoxWorker::reportSkippedRun()
+{
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(manager, [manager] { manager->workerSkippedRun(); }, Qt::QueuedConnection);
+}
+
+// ---- start ----
+
+void SingBoxWorker::start(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                          const QByteArray &configJson)
+{
+    if (!engineIdle())
+        return;
+    if (configJson.isEmpty()) {
+        reportStartFailure(QStringLiteral("vessin-server 启动配置为空"));
+        return;
+    }
+    const int configFlag = arguments.indexOf(QStringLiteral("-c"));
+    if (configFlag < 0 || configFlag == arguments.size() - 1) {
+        reportStartFailure(QStringLiteral("vessin-server 启动参数缺少配置入口"));
+        return;
+    }
+
+    const unsigned stopGeneration = m_manager->m_stopGeneration;
+
+    // Check run: the engine validates the configuration and must exit with 0.
+    {
+        ConfigPipe pipe;
+        int pipeError = 0;
+        if (!pipe.create(&pipeError)) {
+            reportStartFailure(QStringLiteral("无法创建配置校验管道（错误 %1）").arg(pipeError));
+            return;
+        }
+        QProcess check;
+        check.setWorkingDirectory(workingDirectory);
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(program, {QStringLiteral("check"), QStringLiteral("-c"), pipe.path(), QStringLiteral("--disable-color")});
+        if (!check.waitForStarted(processStartMilliseconds)) {
+            pipe.close();
+            reportStartFailure(QStringLiteral("vessin-server 配置校验进程启动失败：") + check.errorString());
+            return;
+        }
+        QString handoverError;
+        const bool delivered = writeConfigPipe(pipe, check, configJson, &handoverError);
+        pipe.close();
+        const bool finished = delivered && (check.state() == QProcess::NotRunning
+                                            || check.waitForFinished(checkFinishMilliseconds));
+        if (!finished) {
+            check.kill();
+            check.waitForFinished(killWaitMilliseconds);
+            reportStartFailure(handoverError.isEmpty() ? QStringLiteral("vessin-server 配置校验超时") : handoverError);
+            return;
+        }
+        if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
+            const QString output = QString::fromUtf8(check.readAll()).trimmed();
+            reportStartFailure(output.isEmpty() ? QStringLiteral("vessin-server 配置校验失败")
+                                                : QStringLiteral("vessin-server 配置校验失败：") + output);
+            return;
+        }
+    }
+
+    if (m_manager->m_abortRequested || m_manager->m_stopGeneration != stopGeneration) {
+        // A stop, restart or shutdown came during the check run (a start made
+        // after a stop clears the abort flag, hence the count). Say so, so that a
+        // pending restart is not left waiting for an engine exit that never comes.
+        reportSkippedRun();
+        return;
+    }
+
+    // Real run.
+    m_startAnnounced = false;
+    m_reachedRunning = false;
+    m_startScanText.clear();
+    ConfigPipe pipe;
+    int pipeError = 0;
+    if (!pipe.create(&pipeError)) {
+        reportStartFailure(QStringLiteral("无法创建运行配置管道（错误 %1）").arg(pipeError));
+        return;
+    }
+    QStringList runArguments = arguments;
+    runArguments[configFlag + 1] = pipe.path();
+    m_engineProcess->setProgram(program);
+    m_engineProcess->setArguments(runArguments);
+    m_engineProcess->setWorkingDirectory(workingDirectory);
+    m_engineProcess->setProcessChannelMode(QProcess::SeparateChannels);
+    m_engineProcess->start(QIODevice::ReadWrite);
+    if (!m_engineProcess->waitForStarted(processStartMilliseconds)) {
+        pipe.close();
+        const QString text = m_engineProcess->errorString();
+        reportStartFailure(text.isEmpty() ? QStringLiteral("vessin-server 启动失败")
+                                          : QStringLiteral("vessin-server 启动失败：") + text);
+        return;
+    }
+    QString handoverError;
+    const bool delivered = writeConfigPipe(pipe, *m_engineProcess, configJson, &handoverError);
+    pipe.close();
+    if (!delivered) {
+        m_engineProcess->kill();
+        m_engineProcess->waitForFinished(killWaitMilliseconds);
+        reportStartFailure(handoverError);
+    }
+}
+
+// ---- engine process handlers ----
+
+void SingBoxWorker::onEngineStarted()
+{
+    // The engine is tied to the program's life by the process set-up itself.
+    m_startTimeout->start();
+}
+
+void SingBoxWorker::queueOutput(bool standardError)
+{
+    const QByteArray bytes =
+        standardError ? m_engineProcess->readAllStandardError() : m_engineProcess->readAllStandardOutput();
+    if (bytes.isEmpty())
+        return;
+    const QString text = QString::fromUtf8(bytes).trimmed();
+    if (text.isEmpty())
+        return;
+
+    if (!m_startAnnounced) {
+        m_startScanText.append(text);
+        keepTail(&m_startScanText, scanTextLimit);
+        if (readyPattern().match(m_startScanText).hasMatch()) {
+            m_startAnnounced = true;
+            m_startTimeout->stop();
+            announceReady();
+        }
+    }
+
+    QString &pending = standardError ? m_pendingStderr : m_pendingStdout;
+    if (!pending.isEmpty())
+        pending.append(QLatin1Char('\n'));
+    pending.append(text);
+    keepTail(&pending, pendingTextLimit);
+
+    if (!m_flushTimer->isActive())
+        m_flushTimer->start();
+}
+
+void SingBoxWorker::flushOutput()
+{
+    const QString out = std::exchange(m_pendingStdout, QString());
+    const QString err = std::exchange(m_pendingStderr, QString());
+    if (!out.isEmpty())
+        deliverOutput(out, false);
+    if (!err.isEmpty())
+        deliverOutput(err, true);
+}
+
+void SingBoxWorker::onStartTimeout()
+{
+    reportStartFailure(QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
+    terminateEngine();
+}
+
+void SingBoxWorker::terminateEngine()
+{
+    if (engineIdle())
+        return;
+    m_engineProcess->terminate();
+    m_forceKillTimer->start(forceKillMilliseconds);
+}
+
+void SingBoxWorker::onForceKill()
+{
+    if (!engineIdle())
+        m_engineProcess->kill();
+}
+
+void SingBoxWorker::stop()
+{
+    m_forceKillTimer->stop();
+    terminateEngine();
+    m_manager->removeRoutes();
+}
+
+void SingBoxWorker::onEngineFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    m_forceKillTimer->stop();
+    m_startTimeout->stop();
+    m_manager->removeRoutes();
+    const bool wasRunning = std::exchange(m_reachedRunning, false);
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(
+        manager, [manager, exitCode, exitStatus, wasRunning] { manager->workerFinished(exitCode, exitStatus, wasRunning); },
+        Qt::QueuedConnection);
+}
+
+void SingBoxWorker::onEngineError(QProcess::ProcessError error)
+{
+    const QString text = m_engineProcess->errorString();
+    switch (error) {
+    case QProcess::FailedToStart:
+        m_manager->removeRoutes();
+        reportStartFailure(text.isEmpty() ? QStringLiteral("vessin-server 启动失败")
+                                          : QStringLiteral("vessin-server 启动失败：") + text);
+        return;
+    case QProcess::Crashed:
+        return;
+    default:
+        if (!text.isEmpty()) {
+            SingBoxManager *manager = m_manager;
+            QMetaObject::invokeMethod(manager, [manager, text] { manager->workerProcessError(text); },
+                                      Qt::QueuedConnection);
+        }
+        return;
+    }
+}
+
+// ---- controller requests ----
+
+void SingBoxWorker::installGameRoutes(const QVariantList &ipList, const QString &gateway)
+{
+    QString error;
+    bool success = false;
+    if (!m_manager->m_abortRequested) {
+        success = m_manager->installRoutes(ipList, gateway, &error);
+        if (success && engineIdle()) {
+            error = QStringLiteral("vessin-server 在线路准备期间已退出");
+            m_manager->removeRoutes();
+            success = false;
+        }
+    }
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(
+        manager, [manager, success, error] { manager->routeInstallFinished(success, error); }, Qt::QueuedConnection);
+}
+
+void SingBoxWorker::setReachedRunning()
+{
+    m_reachedRunning = true;
+}
+
+void SingBoxWorker::shutdownEngine()
+{
+    m_forceKillTimer->stop();
+    m_startTimeout->stop();
+    if (engineIdle())
+        return;
+    m_engineProcess->terminate();
+    if (!m_engineProcess->waitForFinished(shutdownTerminateMilliseconds)) {
+        m_engineProcess->kill();
+        m_engineProcess->waitForFinished(shutdownKillMilliseconds);
+    }
+    m_manager->removeRoutes();
+}

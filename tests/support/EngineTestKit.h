@@ -1,0 +1,219 @@
+#pragma once
+
+// Shared pieces of the engine tests (header-only): the engine stand-in and its
+// record file, a stand-in "ip" program for the route layer, and small waits.
+
+#include "TestEnvironment.h"
+#include "engine/SingBoxManager.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+namespace EngineTestKit {
+
+inline QString standInPath()
+{
+    return TestEnvironment::binDir() + QStringLiteral("/data/vessin-server");
+}
+
+// A node configuration the stand-in accepts: one shadowsocks server.
+inline QByteArray shadowsocksNode()
+{
+    return QByteArrayLiteral(
+        R"({"outbounds":[{"type":"shadowsocks","tag":"node-1","server":"198.51.100.5","server_port":8388,)"
+        R"("method":"2022-blake3-aes-128-gcm","password":"fixture-password"}]})");
+}
+
+struct EngineEvent {
+    QString event; // "start", "config", "SIGTERM", "SIGTERM-ignored"
+    qint64 pid = 0;
+    QStringList argv;
+    QByteArray config;
+};
+
+inline QList<EngineEvent> readRecord(const QString &path)
+{
+    QList<EngineEvent> events;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return events;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        EngineEvent event;
+        event.event = object.value(QStringLiteral("event")).toString();
+        event.pid = object.value(QStringLiteral("pid")).toInteger();
+        for (const QJsonValue &value : object.value(QStringLiteral("argv")).toArray())
+            event.argv << value.toString();
+        event.config = QByteArray::fromBase64(object.value(QStringLiteral("config")).toString().toLatin1());
+        events << event;
+    }
+    return events;
+}
+
+inline QList<EngineEvent> eventsNamed(const QList<EngineEvent> &events, const QString &name)
+{
+    QList<EngineEvent> result;
+    for (const EngineEvent &event : events) {
+        if (event.event == name)
+            result << event;
+    }
+    return result;
+}
+
+// The start events of the given command ("check" or "run").
+inline QList<EngineEvent> startsOf(const QList<EngineEvent> &events, const QString &command)
+{
+    QList<EngineEvent> result;
+    for (const EngineEvent &event : eventsNamed(events, QStringLiteral("start"))) {
+        if (event.argv.value(0) == command)
+            result << event;
+    }
+    return result;
+}
+
+inline QByteArray configReceivedBy(const QList<EngineEvent> &events, qint64 pid)
+{
+    for (const EngineEvent &event : eventsNamed(events, QStringLiteral("config"))) {
+        if (event.pid == pid)
+            return event.config;
+    }
+    return QByteArray();
+}
+
+// True while the process exists and has not ended.
+inline bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z';
+}
+
+// Waits until no process named in the record is alive any more.
+inline bool waitForEnginesGone(const QString &recordPath, int timeoutMilliseconds = 6000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool anyAlive = false;
+        for (const EngineEvent &event : eventsNamed(readRecord(recordPath), QStringLiteral("start")))
+            anyAlive = anyAlive || processAlive(event.pid);
+        if (!anyAlive)
+            return true;
+        if (clock.elapsed() > timeoutMilliseconds)
+            return false;
+        QTest::qWait(20);
+    }
+}
+
+// A stand-in for the system's "ip" program, driven by environment variables:
+//   FAKE_IP_RECORD       file that gets one line per call with the arguments
+//   FAKE_IP_FAIL_ON      calls whose arguments contain this text fail ...
+//   FAKE_IP_FAIL_OUTPUT  ... printing this text (nothing when empty) ...
+//   FAKE_IP_FAIL_CODE    ... and exiting with this code (default 2)
+//   FAKE_IP_SLOW_ON      calls whose arguments contain this text first sleep FAKE_IP_SLOW seconds
+//   FAKE_IP_HANG_ON      calls whose arguments contain this text never end
+//   FAKE_IP_REAL         the real program, run for every call that did not fail
+// Returns the folder holding it, to be put first on PATH.
+inline QString writeFakeIp(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile script(QDir(folder).filePath(QStringLiteral("ip")));
+    script.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    script.write(R"(#!/bin/sh
+[ -n "$FAKE_IP_RECORD" ] && printf '%s\n' "$*" >> "$FAKE_IP_RECORD"
+if [ -n "$FAKE_IP_HANG_ON" ]; then case "$*" in *"$FAKE_IP_HANG_ON"*) exec sleep 60;; esac; fi
+if [ -n "$FAKE_IP_SLOW_ON" ]; then case "$*" in *"$FAKE_IP_SLOW_ON"*) sleep "${FAKE_IP_SLOW:-1}";; esac; fi
+if [ -n "$FAKE_IP_FAIL_ON" ]; then
+  case "$*" in
+    *"$FAKE_IP_FAIL_ON"*)
+      [ -n "$FAKE_IP_FAIL_OUTPUT" ] && printf '%s\n' "$FAKE_IP_FAIL_OUTPUT"
+      exit "${FAKE_IP_FAIL_CODE:-2}";;
+  esac
+fi
+[ -n "$FAKE_IP_REAL" ] && exec "$FAKE_IP_REAL" "$@"
+exit 0
+)");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+inline void clearFakeIpKnobs()
+{
+    for (const char *name : {"FAKE_IP_FAIL_ON", "FAKE_IP_FAIL_OUTPUT", "FAKE_IP_FAIL_CODE", "FAKE_IP_SLOW_ON",
+                             "FAKE_IP_SLOW", "FAKE_IP_HANG_ON", "FAKE_IP_REAL"})
+        qunsetenv(name);
+}
+
+inline void prependToPath(const QString &folder)
+{
+    qputenv("PATH", (folder + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
+}
+
+inline QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Everything the controller tells the views, in order.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(SingBoxManager *manager)
+        : m_manager(manager)
+    {
+        connect(manager, &SingBoxManager::startingChanged, this,
+                [this] { sequence << (m_manager->isStarting() ? QStringLiteral("starting:true") : QStringLiteral("starting:false")); });
+        connect(manager, &SingBoxManager::runningChanged, this,
+                [this] { sequence << (m_manager->isRunning() ? QStringLiteral("running:true") : QStringLiteral("running:false")); });
+        connect(manager, &SingBoxManager::lastErrorChanged, this, [this] { sequence << QStringLiteral("lastError"); });
+        connect(manager, &SingBoxManager::started, this, [this] { sequence << QStringLiteral("started"); });
+        connect(manager, &SingBoxManager::stopped, this, [this](int code, QProcess::ExitStatus status) {
+            sequence << QStringLiteral("stopped");
+            stops << qMakePair(code, status);
+        });
+        connect(manager, &SingBoxManager::startFailed, this, [this](const QString &message) {
+            sequence << QStringLiteral("startFailed");
+            failures << message;
+            lastErrorAtFailure << m_manager->lastError();
+        });
+        connect(manager, &SingBoxManager::processError, this, [this](const QString &message) {
+            sequence << QStringLiteral("processError");
+            processErrors << message;
+        });
+        connect(manager, &SingBoxManager::outputReceived, this,
+                [this](const QString &text, bool standardError) { output << qMakePair(text, standardError); });
+    }
+
+    int count(const QString &name) const { return int(sequence.count(name)); }
+
+    QStringList sequence;
+    QStringList failures;
+    QStringList lastErrorAtFailure;
+    QStringList processErrors;
+    QList<QPair<int, QProcess::ExitStatus>> stops;
+    QList<QPair<QString, bool>> output;
+
+private:
+    SingBoxManager *m_manager;
+};
+
+} // namespace EngineTestKit

@@ -1,0 +1,212 @@
+// Every way the engine can fail a start, with the real stand-in as the engine:
+// the message the views get, and that no engine process is left behind.
+
+#include "engine/SingBoxManager.h"
+#include "support/EngineTestKit.h"
+#include "support/PrivateNetwork.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace EngineTestKit;
+
+class EngineStartFailuresTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startFailsWithMessage_data();
+    void startFailsWithMessage();
+    void startTimeOutTerminatesThenKills();
+    void malformedStartRequestsAreReported_data();
+    void malformedStartRequestsAreReported();
+    void missingEngineProgramFailsTheCheckRun();
+
+private:
+    std::unique_ptr<SingBoxManager> makeManager();
+
+    QTemporaryDir m_work;
+    QString m_recordPath;
+    int m_round = 0;
+};
+
+void EngineStartFailuresTest::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    QVERIFY2(QFileInfo(standInPath()).isExecutable(), qPrintable(standInPath()));
+    prependToPath(writeFakeIp(m_work.filePath(QStringLiteral("fake-ip"))));
+    PrivateNetwork::keepEngineOffTheMachine();
+}
+
+void EngineStartFailuresTest::init()
+{
+    ++m_round;
+    m_recordPath = m_work.filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
+    qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
+    qunsetenv("FAKE_ENGINE_MODE");
+    qunsetenv("FAKE_ENGINE_SCRIPT");
+}
+
+void EngineStartFailuresTest::cleanup()
+{
+    QVERIFY2(waitForEnginesGone(m_recordPath), "an engine process outlived its test");
+}
+
+std::unique_ptr<SingBoxManager> EngineStartFailuresTest::makeManager()
+{
+    auto manager = std::make_unique<SingBoxManager>();
+    manager->setExecutablePath(standInPath());
+    manager->setDataDirectory(m_work.filePath(QStringLiteral("data")));
+    return manager;
+}
+
+void EngineStartFailuresTest::startFailsWithMessage_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("messages"); // the first is expected; others are allowed alternatives
+    QTest::addColumn<bool>("realRunLaunched");
+
+    QTest::newRow("check run never opens the pipe")
+        << "check:never-open" << QByteArray() << QStringList{"vessin-server 读取内存配置超时"} << false;
+    // Its end may not yet be visible when the pipe is polled; then the wait runs out.
+    QTest::newRow("check run exits at once")
+        << "check:exit-at-once" << QByteArray()
+        << QStringList{"vessin-server 未读取内存配置便已退出", "vessin-server 读取内存配置超时"} << false;
+    QTest::newRow("another process reads the check run's pipe")
+        << "check:foreign-reader" << QByteArray() << QStringList{"连接配置管道失败（错误 5）"} << false;
+    QTest::newRow("check run never ends")
+        << "check:hang" << QByteArray() << QStringList{"vessin-server 配置校验超时"} << false;
+    QTest::newRow("engine exits before the start line")
+        << "exit-before-ready:3" << QByteArray() << QStringList{"vessin-server 在建立加速通道前已退出（代码 3）"} << true;
+    QTest::newRow("engine crashes before the start line")
+        << "crash" << QByteArray() << QStringList{"vessin-server 在建立加速通道时异常退出"} << true;
+    // The engine is killed when its pipe is not read; that exit is reported first.
+    QTest::newRow("engine never opens the pipe")
+        << "run:never-open" << QByteArray() << QStringList{"vessin-server 在建立加速通道时异常退出"} << true;
+    QTest::newRow("engine exits at once")
+        << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 在建立加速通道前已退出（代码 4）"} << true;
+    QTest::newRow("engine never prints the start line")
+        << "no-ready" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
+    // "started" must be followed by a blank or "(" in the same write.
+    QTest::newRow("start line ends with the write")
+        << QString() << QByteArray(R"([["out","vessin-server started\n"],["sleep",300],["out","ready\n"]])")
+        << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
+}
+
+void EngineStartFailuresTest::startFailsWithMessage()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, realRunLaunched);
+    if (!mode.isEmpty())
+        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
+    if (!script.isEmpty())
+        qputenv("FAKE_ENGINE_SCRIPT", script);
+
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
+    QVERIFY2(messages.contains(log.failures.first()), qPrintable(log.failures.first()));
+    QCOMPARE(log.lastErrorAtFailure.first(), log.failures.first());
+    QVERIFY(!manager->isStarting());
+    QVERIFY(!manager->isRunning());
+    QCOMPARE(startsOf(readRecord(m_recordPath), "run").isEmpty(), !realRunLaunched);
+
+    // The engine is ended, and its end does not reach the views a second time.
+    QVERIFY(waitForEnginesGone(m_recordPath));
+    QTest::qWait(400);
+    QCOMPARE(log.failures.size(), 1);
+    QCOMPARE(log.count("started"), 0);
+    QCOMPARE(log.count("stopped"), 0);
+    QCOMPARE(log.sequence.last(), QStringLiteral("startFailed"));
+}
+
+void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
+{
+    qputenv("FAKE_ENGINE_MODE", "no-ready,ignore-term");
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
+    QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
+    const qint64 engine = startsOf(readRecord(m_recordPath), "run").first().pid;
+    // Asked to terminate, which it ignores, then killed 250 ms later.
+    QTRY_COMPARE_WITH_TIMEOUT(eventsNamed(readRecord(m_recordPath), "SIGTERM-ignored").size(), 1, 5000);
+    QCOMPARE(eventsNamed(readRecord(m_recordPath), "SIGTERM-ignored").first().pid, engine);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(engine), 5000);
+    QTest::qWait(300);
+    QCOMPARE(log.failures.size(), 1);
+    QCOMPARE(log.count("stopped"), 0);
+}
+
+void EngineStartFailuresTest::malformedStartRequestsAreReported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty configuration") << QStringList{"run", "-c", "<memory>"} << QByteArray()
+                                         << QStringLiteral("vessin-server 启动配置为空");
+    QTest::newRow("nothing after -c") << QStringList{"run", "-c"} << QByteArray("{}")
+                                      << QStringLiteral("vessin-server 启动参数缺少配置入口");
+    QTest::newRow("no -c") << QStringList{"run", "-C", "x"} << QByteArray("{}")
+                           << QStringLiteral("vessin-server 启动参数缺少配置入口");
+}
+
+void EngineStartFailuresTest::malformedStartRequestsAreReported()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, config);
+    QFETCH(QString, message);
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    // Only a malformed request that reaches the worker ahead of a real start
+    // finds the controller starting, so its report is the one the views see.
+    emit manager->startRequested(standInPath(), arguments, QFileInfo(standInPath()).absolutePath(), config);
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
+    QCOMPARE(log.failures.first(), message);
+    QCOMPARE(manager->lastError(), message);
+    QVERIFY(startsOf(readRecord(m_recordPath), "check").size() <= 1);
+    // The real start, now cancelled, is ended when it announces itself.
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 15000);
+    QVERIFY(!manager->isRunning());
+}
+
+void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
+{
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    emit manager->startRequested(m_work.filePath("gone/vessin-server"), {"run", "-c", "<memory>"}, m_work.path(), "{}");
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
+    QVERIFY2(log.failures.first().startsWith(QStringLiteral("vessin-server 配置校验进程启动失败：")),
+             qPrintable(log.failures.first()));
+    QVERIFY(log.failures.first().size() > QStringLiteral("vessin-server 配置校验进程启动失败：").size());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 15000);
+}
+
+int main(int argc, char *argv[])
+{
+    PrivateNetwork::enter();
+    QCoreApplication app(argc, argv);
+    EngineStartFailuresTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_enginestartfailures.moc"
