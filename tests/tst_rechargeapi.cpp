@@ -268,6 +268,13 @@ void RechargeApiTest::requestBodies_data()
         << Call([=](RechargeApi &a, qlonglong g) { a.createLeaderJoinOrder(g, selection); }) << strippedSelection;
     QTest::newRow("leader team") << "leader_create" << kLeaderCreatePath
         << Call([=](RechargeApi &a, qlonglong g) { a.createLeaderTeam(g, selection); }) << strippedSelection;
+    // What a view hands over from JavaScript: whole numbers as doubles, NaN for a missing number.
+    const QVariantMap fromScript{{QStringLiteral("member_count"), 3.0},
+                                 {QStringLiteral("country_id"), qQNaN()},
+                                 {QStringLiteral("price"), 19.9}};
+    QTest::newRow("numbers from a view") << "leader_create" << kLeaderCreatePath
+        << Call([=](RechargeApi &a, qlonglong g) { a.createLeaderTeam(g, fromScript); })
+        << R"({"country_id":null,"guid":%1,"member_count":3,"price":19.9})";
     QTest::newRow("empty selection") << "create_shared_order" << kSharedCreatePath
         << Call([](RechargeApi &a, qlonglong g) { a.createSharedOrder(g, {}); }) << R"({"guid":%1})";
     QTest::newRow("group detail query") << "group_detail" << kGroupDetailPath
