@@ -1,7 +1,10 @@
 #include "GlobalData.h"
 
+#include "PurchasePlanPreparation.h"
+
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,6 +21,7 @@ namespace {
 
 const QString kRecentBoostedGameFileName = QStringLiteral("recent_boosted_game.json");
 const QString kGameRouteSelectionsFileName = QStringLiteral("game_route_selections.json");
+const QString kPublicPurchaseEntryCache = QStringLiteral("data/public_purchase_entry");
 
 // The keys of a game that the recent boosted game keeps.
 const QStringList &recentGameKeys()
@@ -49,6 +53,37 @@ QVariantMap mergedOver(QVariantMap base, const QVariantMap &overlay)
     for (auto it = overlay.constBegin(); it != overlay.constEnd(); ++it)
         base.insert(it.key(), it.value());
     return base;
+}
+
+// Keys whose presence marks a map as a membership record.
+const QStringList &membershipKeys()
+{
+    static const QStringList keys{
+        QStringLiteral("vip_num"),     QStringLiteral("vipNum"),
+        QStringLiteral("is_vip"),      QStringLiteral("active"),
+        QStringLiteral("vip_type"),    QStringLiteral("member_type"),
+        QStringLiteral("expire_at"),   QStringLiteral("vip_expire_at"),
+        QStringLiteral("end_time"),    QStringLiteral("valid_until"),
+    };
+    return keys;
+}
+
+bool looksLikeMembership(const QVariantMap &map)
+{
+    for (const QString &key : membershipKeys())
+        if (map.contains(key))
+            return true;
+    return false;
+}
+
+int listSize(const QVariantMap &prepared, const QString &mode, const QString &list)
+{
+    return prepared.value(mode).toMap().value(list).toList().size();
+}
+
+int productCount(const QVariantMap &prepared, const QString &mode)
+{
+    return listSize(prepared, mode, QStringLiteral("products"));
 }
 
 QString stateDirectory()
@@ -114,6 +149,7 @@ GlobalData::GlobalData(QObject *parent)
     m_nodeConfigAesKeyBase64 = m_settings.value(nodeConfigAesKeySettingsKey()).toString();
     restoreRecentBoostedGame();
     restoreGameRouteSelections();
+    restorePublicPurchaseEntry();
 }
 
 GlobalData::~GlobalData() = default;
@@ -188,6 +224,12 @@ void GlobalData::setCommonGames(const QVariantList &list)
     m_commonGames = list;
     m_commonGamesLoaded = true;
     emit commonGamesChanged();
+
+    // The page list, once there is one, is what plans are prepared with.
+    if (!m_purchaseEntry.isEmpty() && m_games.isEmpty()) {
+        m_preparedPurchaseData = PurchasePlanPreparation::preparePurchaseData(m_purchaseEntry, m_commonGames);
+        emit preparedPurchaseDataChanged();
+    }
 }
 
 void GlobalData::setGames(const QVariantList &list, const QVariantList &categories, int page,
@@ -201,6 +243,11 @@ void GlobalData::setGames(const QVariantList &list, const QVariantList &categori
     m_gameTotal = total;
     m_gameTotalPages = totalPages < 1 ? 1 : totalPages;
     emit gamesChanged();
+
+    if (!m_purchaseEntry.isEmpty()) {
+        m_preparedPurchaseData = PurchasePlanPreparation::preparePurchaseData(m_purchaseEntry, m_games);
+        emit preparedPurchaseDataChanged();
+    }
 }
 
 void GlobalData::updateGameDetail(const QVariantMap &detail)
@@ -241,6 +288,117 @@ void GlobalData::updateGameDetail(const QVariantMap &detail)
         emit commonGamesChanged();
     if (pageChanged)
         emit gamesChanged();
+}
+
+// ---- Purchase entry -----------------------------------------------------------
+
+void GlobalData::setPurchaseEntry(const QVariantMap &entry)
+{
+    showPurchaseEntry(entry, true);
+}
+
+void GlobalData::setPublicPurchaseEntry(const QVariantMap &entry)
+{
+    if (entry.isEmpty())
+        return;
+    cachePublicPurchaseEntry(entry);
+    const qsizetype bytes = QJsonDocument(QJsonObject::fromVariantMap(entry)).toJson(QJsonDocument::Compact).size();
+    qInfo().noquote() << QStringLiteral("[Data] 公开会员入口已缓存 bytes≈%1").arg(bytes);
+    // While signed in the user's own entry stays on display.
+    if (!m_loggedIn)
+        setPurchaseEntry(entry);
+}
+
+void GlobalData::showPurchaseEntry(const QVariantMap &entry, bool lookForMembership)
+{
+    QElapsedTimer timer;
+    timer.start();
+    m_purchaseEntry = entry;
+    if (m_loggedIn && !entry.isEmpty())
+        cachePublicPurchaseEntry(entry);
+
+    const QVariantList &gameList = m_games.isEmpty() ? m_commonGames : m_games;
+    m_preparedPurchaseData = PurchasePlanPreparation::preparePurchaseData(entry, gameList);
+    emit purchaseEntryChanged();
+    emit preparedPurchaseDataChanged();
+
+    // Read after both signals, so the time includes the views' reactions.
+    const qint64 elapsed = timer.elapsed();
+    const QString group = QStringLiteral("group");
+    const QString message =
+        QStringLiteral("[Data] 会员购买选项已准备 elapsed=%1ms shared=%2 private=%3 group=%4 groupGames=%5")
+            .arg(elapsed)
+            .arg(productCount(m_preparedPurchaseData, QStringLiteral("shared")))
+            .arg(productCount(m_preparedPurchaseData, QStringLiteral("private")))
+            .arg(productCount(m_preparedPurchaseData, group))
+            .arg(listSize(m_preparedPurchaseData, group, QStringLiteral("gameOptions")));
+    qInfo().noquote() << message;
+    emit trace(message);
+
+    if (lookForMembership)
+        discoverMembership(entry);
+}
+
+void GlobalData::cachePublicPurchaseEntry(const QVariantMap &entry)
+{
+    m_publicPurchaseEntry = entry;
+    m_settings.setValue(kPublicPurchaseEntryCache, entry);
+    // Written through at once: the cache is what the next start shows.
+    m_settings.sync();
+}
+
+// Merges the first membership map found in the entry: under its own membership keys,
+// then under those of a user/account/profile/data map, else the entry itself.
+void GlobalData::discoverMembership(const QVariantMap &entry)
+{
+    static const QStringList membershipFields{QStringLiteral("membership"), QStringLiteral("member"),
+                                              QStringLiteral("vip")};
+    static const QStringList containers{QStringLiteral("user"), QStringLiteral("account"),
+                                        QStringLiteral("profile"), QStringLiteral("data")};
+    const auto findIn = [](const QVariantMap &source, QVariantMap *found) {
+        for (const QString &field : membershipFields) {
+            const QVariantMap candidate = source.value(field).toMap();
+            if (looksLikeMembership(candidate)) {
+                *found = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+
+    QVariantMap membership;
+    bool found = findIn(entry, &membership);
+    for (int i = 0; !found && i < containers.size(); ++i)
+        found = findIn(entry.value(containers.at(i)).toMap(), &membership);
+    if (!found && looksLikeMembership(entry)) {
+        membership = entry;
+        found = true;
+    }
+    if (found)
+        setMembership(membership);
+}
+
+void GlobalData::restorePublicPurchaseEntry()
+{
+    const QVariant value = m_settings.value(kPublicPurchaseEntryCache);
+    m_publicPurchaseEntry = value.toMap();
+    if (m_publicPurchaseEntry.isEmpty() && value.typeId() == QMetaType::QString) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject())
+            m_publicPurchaseEntry = document.object().toVariantMap();
+    }
+    if (m_publicPurchaseEntry.isEmpty())
+        return;
+
+    // No game list is loaded yet; the first one to arrive prepares the plans again.
+    m_purchaseEntry = m_publicPurchaseEntry;
+    m_preparedPurchaseData = PurchasePlanPreparation::preparePurchaseData(m_purchaseEntry, {});
+    qInfo().noquote()
+        << QStringLiteral("[Data] 已从本地缓存恢复公开会员入口，等待网络/登录刷新 shared=%1 private=%2 group=%3")
+               .arg(productCount(m_preparedPurchaseData, QStringLiteral("shared")))
+               .arg(productCount(m_preparedPurchaseData, QStringLiteral("private")))
+               .arg(productCount(m_preparedPurchaseData, QStringLiteral("group")));
 }
 
 // ---- Plain setters ------------------------------------------------------------
@@ -309,8 +467,14 @@ void GlobalData::clearSessionData()
     setLeaderTeamDetail({});
 }
 
+// Signed out, the shop shows the cached entry again, or nothing when there is none.
+// The membership stays at its default even when the cached entry carries one.
 void GlobalData::clearPurchaseEntryForSignOut()
 {
+    if (!m_publicPurchaseEntry.isEmpty()) {
+        showPurchaseEntry(m_publicPurchaseEntry, false);
+        return;
+    }
     m_purchaseEntry.clear();
     emit purchaseEntryChanged();
     m_preparedPurchaseData.clear();

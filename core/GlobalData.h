@@ -168,6 +168,10 @@ public:
     void setGames(const QVariantList &list, const QVariantList &categories, int page, int pageSize,
                   int total, int totalPages);
     void updateGameDetail(const QVariantMap &detail);
+    // The purchase entry to show and prepare plans from; cached while signed in.
+    void setPurchaseEntry(const QVariantMap &entry);
+    // The public purchase entry: always cached, shown only while signed out.
+    void setPublicPurchaseEntry(const QVariantMap &entry);
     void setOrders(const QVariantList &orders);
     void setOrderDetail(const QVariantMap &order);
     void setGroupDetail(const QVariantMap &group);
@@ -201,7 +205,11 @@ private:
 
     void restoreRecentBoostedGame();
     void restoreGameRouteSelections();
+    void restorePublicPurchaseEntry();
     void clearPurchaseEntryForSignOut();
+    void showPurchaseEntry(const QVariantMap &entry, bool lookForMembership);
+    void cachePublicPurchaseEntry(const QVariantMap &entry);
+    void discoverMembership(const QVariantMap &entry);
 
     bool m_loggedIn = false;
     QString m_userPhone;
@@ -219,6 +227,7 @@ private:
     int m_gamePageSize = 12;
     int m_gameTotal = 0;
     int m_gameTotalPages = 1;
+    QVariantMap m_publicPurchaseEntry;
     QVariantMap m_purchaseEntry;
     QVariantMap m_preparedPurchaseData;
     QVariantMap m_membership;

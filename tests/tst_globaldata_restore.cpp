@@ -2,10 +2,12 @@
 // earlier run left. Each case starts the store in a child process (globaldata-probe)
 // with a prepared HOME and reads back what it restored and logged.
 #include "core/GlobalData.h"
+#include "core/PurchasePlanPreparation.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -78,6 +80,30 @@ QStringList dataLines(const QStringList &lines)
     return found;
 }
 
+QString settingsFile(const QString &home)
+{
+    return home + QStringLiteral("/.config/Vessin/Vessin.conf");
+}
+
+const QString kCacheKey = QStringLiteral("data/public_purchase_entry");
+
+// Two shared plans, one private plan and a group part without products.
+const QByteArray kEntryJson = R"({
+    "shared": {"plans": [{"product_id": 1, "name": "月卡", "price": 30},
+                         {"product_id": 2, "name": "季卡", "price": 80}]},
+    "private": {"plans": [{"product_id": 3, "name": "独享月卡", "price": 200}]},
+    "group": {"note": "暂无拼团"}})";
+
+QJsonObject jsonObject(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QJsonObject preparedWithoutGames(const QJsonObject &entry)
+{
+    return QJsonObject::fromVariantMap(PurchasePlanPreparation::preparePurchaseData(entry.toVariantMap(), {}));
+}
+
 QString parserError(const QByteArray &content)
 {
     QJsonParseError error;
@@ -98,6 +124,10 @@ private slots:
     void restoresFromFiles();
     void nodeConfigKeyComesFromSettings();
     void failedWriteKeepsOldFilesAndValues();
+    void restoresCachedPurchaseEntry_data();
+    void restoresCachedPurchaseEntry();
+    void purchaseEntryCacheCarriesOverToNextRun_data();
+    void purchaseEntryCacheCarriesOverToNextRun();
 };
 
 void GlobalDataRestoreTest::initTestCase()
@@ -265,6 +295,102 @@ void GlobalDataRestoreTest::failedWriteKeepsOldFilesAndValues()
     QCOMPARE(routesFile.readAll(), routesBefore);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"game_route_selections.json", "recent_boosted_game.json"}));
+}
+
+void GlobalDataRestoreTest::restoresCachedPurchaseEntry_data()
+{
+    QTest::addColumn<QVariant>("storedValue"); // invalid: no value stored
+    QTest::addColumn<bool>("restored");
+
+    const QJsonObject entry = jsonObject(kEntryJson);
+    QTest::newRow("map value") << QVariant(entry.toVariantMap()) << true;
+    QTest::newRow("JSON text of an object") << QVariant(QString::fromUtf8(kEntryJson)) << true;
+    QTest::newRow("no value") << QVariant() << false;
+    QTest::newRow("empty map") << QVariant(QVariantMap()) << false;
+    QTest::newRow("JSON text of an empty object") << QVariant(QStringLiteral("{}")) << false;
+    QTest::newRow("JSON text of an array") << QVariant(QStringLiteral(R"([{"shared": {}}])")) << false;
+    QTest::newRow("text that is not JSON") << QVariant(QStringLiteral("月卡 30 元")) << false;
+    QTest::newRow("JSON text cut short") << QVariant(QString::fromUtf8(kEntryJson.left(40))) << false;
+    QTest::newRow("number") << QVariant(5) << false;
+    QTest::newRow("list of maps") << QVariant(QVariantList{entry.toVariantMap()}) << false;
+}
+
+// The cache in the settings file, as a map or as JSON text, is on display at start
+// with its plans prepared without games; anything else is ignored without a word.
+void GlobalDataRestoreTest::restoresCachedPurchaseEntry()
+{
+    QFETCH(QVariant, storedValue);
+    QFETCH(bool, restored);
+
+    const QString home = TestEnvironment::freshHome();
+    if (storedValue.isValid()) {
+        QSettings settings(settingsFile(home), QSettings::IniFormat);
+        settings.setValue(kCacheKey, storedValue);
+    }
+
+    const ProbeRun run = runProbe(home, {});
+    QVERIFY(!run.result.isEmpty());
+    if (!restored) {
+        QCOMPARE(run.result.value("purchaseEntry").toObject(), QJsonObject());
+        QCOMPARE(run.result.value("preparedPurchaseData").toObject(), QJsonObject());
+        QCOMPARE(dataLines(run.logLines), QStringList());
+        return;
+    }
+    const QJsonObject entry = jsonObject(kEntryJson);
+    QCOMPARE(run.result.value("purchaseEntry").toObject(), entry);
+    QCOMPARE(run.result.value("preparedPurchaseData").toObject(), preparedWithoutGames(entry));
+    QCOMPARE(run.result.value("membership").toObject(), (QJsonObject{{"vip_num", 0}, {"is_vip", false}}));
+    QCOMPARE(run.result.value("traces").toArray(), QJsonArray());
+    QCOMPARE(dataLines(run.logLines),
+             QStringList{QStringLiteral("[INFO] [Data] 已从本地缓存恢复公开会员入口，等待网络/登录刷新 shared=2 private=1 group=0")});
+}
+
+void GlobalDataRestoreTest::purchaseEntryCacheCarriesOverToNextRun_data()
+{
+    QTest::addColumn<QStringList>("firstRun");
+    QTest::addColumn<QByteArray>("cachedEntry"); // null: nothing cached
+
+    const QString a = QString::fromUtf8(kEntryJson);
+    const QString b = QStringLiteral(R"({"shared": {"plans": [{"product_id": 9, "name": "年卡", "price": 300}]}})");
+    QTest::newRow("public entry while signed out") << QStringList{"--public-entry", a} << kEntryJson;
+    QTest::newRow("entry while signed in") << QStringList{"--sign-in", "42", "--purchase-entry", a} << kEntryJson;
+    QTest::newRow("entry while signed out is not cached") << QStringList{"--purchase-entry", a} << QByteArray();
+    QTest::newRow("empty public entry is not cached") << QStringList{"--public-entry", "{}"} << QByteArray();
+    QTest::newRow("empty entry while signed in keeps the cache")
+        << QStringList{"--public-entry", a, "--sign-in", "42", "--purchase-entry", "{}"} << kEntryJson;
+    QTest::newRow("later signed-in entry wins")
+        << QStringList{"--public-entry", b, "--sign-in", "42", "--purchase-entry", a} << kEntryJson;
+    QTest::newRow("later public entry wins while signed in")
+        << QStringList{"--sign-in", "42", "--purchase-entry", b, "--public-entry", a} << kEntryJson;
+    QTest::newRow("sign-out keeps the cache")
+        << QStringList{"--sign-in", "42", "--purchase-entry", a, "--sign-out"} << kEntryJson;
+}
+
+// What one run caches in the settings store, the next run shows at start.
+void GlobalDataRestoreTest::purchaseEntryCacheCarriesOverToNextRun()
+{
+    QFETCH(QStringList, firstRun);
+    QFETCH(QByteArray, cachedEntry);
+
+    const QString home = TestEnvironment::freshHome();
+    QVERIFY(!runProbe(home, firstRun).result.isEmpty());
+
+    const QVariant stored = QSettings(settingsFile(home), QSettings::IniFormat).value(kCacheKey);
+    const ProbeRun next = runProbe(home, {});
+    QVERIFY(!next.result.isEmpty());
+    if (cachedEntry.isNull()) {
+        QVERIFY(!stored.isValid());
+        QCOMPARE(next.result.value("purchaseEntry").toObject(), QJsonObject());
+        QCOMPARE(dataLines(next.logLines), QStringList());
+        return;
+    }
+    QCOMPARE(stored.typeId(), QMetaType::QVariantMap);
+    const QJsonObject entry = jsonObject(cachedEntry);
+    QCOMPARE(QJsonObject::fromVariantMap(stored.toMap()), entry);
+    QCOMPARE(next.result.value("purchaseEntry").toObject(), entry);
+    QCOMPARE(next.result.value("preparedPurchaseData").toObject(), preparedWithoutGames(entry));
+    QCOMPARE(dataLines(next.logLines),
+             QStringList{QStringLiteral("[INFO] [Data] 已从本地缓存恢复公开会员入口，等待网络/登录刷新 shared=2 private=1 group=0")});
 }
 
 QTEST_GUILESS_MAIN(GlobalDataRestoreTest)
