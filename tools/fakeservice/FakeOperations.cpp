@@ -7,6 +7,7 @@ void registerAll(FakeService &service)
     registerPassport(service);
     registerCatalogue(service);
     registerDiagnostics(service);
+    registerPurchase(service);
 }
 
 } // namespace FakeOperations

@@ -14,5 +14,6 @@ void registerAll(FakeService &service);
 void registerPassport(FakeService &service);  // FakePassportOperations.cpp
 void registerCatalogue(FakeService &service); // FakeCatalogueOperations.cpp
 void registerDiagnostics(FakeService &service); // FakeDiagnosticOperations.cpp: "/_fake/session"
+void registerPurchase(FakeService &service);    // FakePurchaseOperations.cpp
 
 } // namespace FakeOperations

@@ -1,5 +1,6 @@
 #include "FakeSeed.h"
 
+#include "fakeservice/FakePurchase.h"
 #include "fakeservice/FakeState.h"
 
 #include <QJsonArray>
@@ -130,6 +131,11 @@ void FakeSeed::applyDemo(FakeState &state)
     FakeAccount &account = state.addAccount(credentials.phone, credentials.password, credentials.smsCode);
     account.points = 1200;
     state.inviteCodes = {QStringLiteral("VESSIN2024")};
+
+    // Shared, private and group plans; the demo account leads teams, and a
+    // paid-for order turns "paid" on the second status query.
+    FakePurchase::seedDemo(state, account.userId);
+    state.shop.paidAfterStatusQueries = 2;
 
     for (const GameSeed &seed : gameSeeds) {
         FakeGame game;

@@ -55,13 +55,18 @@ struct FakeCommonGroup
     QStringList packageNames; // games of the group, in order
 };
 
-// Room for the purchase side: plans (the purchase entry), orders and teams.
+// The purchase side: plans (the purchase entry), orders, teams and team leaders
+// (FakePurchaseOperations.cpp, FakePurchase.h).
 struct FakeShop
 {
     QJsonObject purchaseEntry; // the "data" of a purchase entry reply
     QJsonArray orders;
     QJsonArray teams;
     qint64 nextOrderNumber = 1;
+    qint64 nextTeamNumber = 1;
+    QList<qint64> leaderIds;         // users who may open leader teams
+    int paidAfterStatusQueries = 0;  // > 0: a pending order with a payment code turns paid on that status query
+    QHash<qint64, int> statusQueries; // order id -> status queries so far
 };
 
 // Everything the fake service knows. Handlers read and change it directly.
