@@ -57,7 +57,8 @@ private Q_SLOTS:
     {
         const QString stored = DataProtection::protect("secret");
         QString damaged = stored;
-        damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
+        const int middle = int(damaged.size() / 2);
+        damaged[middle] = damaged[middle] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
         QCOMPARE(DataProtection::unprotect(damaged), QString());
         QCOMPARE(DataProtection::unprotect(QStringLiteral("protected:v1:short")), QString());
 
