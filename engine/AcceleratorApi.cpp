@@ -1,5 +1,8 @@
 #include "AcceleratorApi.h"
 
+#include "core/GlobalData.h"
+#include "core/HttpManager.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -52,6 +55,11 @@ const QStringList noteKeys{
     QStringLiteral("protocol_name")};
 
 const QStringList ticketKeys{QStringLiteral("waf_pass_ticket"), QStringLiteral("wafPassTicket")};
+
+const QString routeListOperation = QStringLiteral("accelerator_node_list");
+const QString nodeConfigOperation = QStringLiteral("accelerator_node_config");
+const QString nodeConfigPath = QStringLiteral("/api/user/node/config");
+const QString ticketKey = QStringLiteral("waf_pass_ticket");
 
 bool isPresent(const QVariant &value)
 {
@@ -169,14 +177,195 @@ void AcceleratorApi::setSession(long long guid, const QString &secret, const QSt
             .arg(deviceId, secret.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>")));
 }
 
+void AcceleratorApi::setHttpManager(HttpManager *httpManager)
+{
+    if (m_httpManager == httpManager)
+        return;
+    if (m_responseConnection)
+        disconnect(m_responseConnection);
+    m_httpManager = httpManager;
+    if (httpManager) {
+        m_responseConnection = connect(httpManager, &HttpManager::responseReady, this,
+                                       &AcceleratorApi::handleResponse);
+    }
+}
+
 void AcceleratorApi::clearSession()
 {
     m_guid = 0;
     m_deviceSecret.clear();
     m_deviceId.clear();
     m_nodeIds.clear();
+    for (auto it = m_operations.cbegin(); it != m_operations.cend(); ++it)
+        m_requestsBeforeSignOut.insert(it.key());
     setRoutes({});
     setLastError(QString());
+}
+
+// --- Requests ---
+
+void AcceleratorApi::loadRoutes(long long guid, const QVariantMap &game)
+{
+    const QString gameId = valueText(game, {QStringLiteral("id")});
+    if (!checkTransportAndSession(guid, routeListOperation,
+                                  QStringLiteral("登录状态无效，请重新登录后加载线路")))
+        return;
+    const QString packageName = valueText(game, {QStringLiteral("package_name")});
+    if (packageName.isEmpty()) {
+        refuse(routeListOperation, QStringLiteral("当前游戏缺少包名，无法获取线路"));
+        return;
+    }
+
+    const QJsonObject body{{QStringLiteral("guid"), qint64(guid)},
+                           {QStringLiteral("package_name"), packageName}};
+    postJson(GlobalData::instance()->acceleratorPcConfigPath(), guid, body, gameId,
+             routeListOperation, QString());
+}
+
+void AcceleratorApi::loadNodeConfig(long long guid, const QVariantMap &game, const QVariantMap &node)
+{
+    if (!checkTransportAndSession(guid, nodeConfigOperation,
+                                  QStringLiteral("登录状态无效，请重新登录后获取线路配置")))
+        return;
+    const QString gameId = valueText(game, {QStringLiteral("id")});
+    const QString packageName = valueText(game, {QStringLiteral("package_name")});
+    const QString address = nodeAddress(node);
+    const QString nodeId = nodeRequestKey(node);
+    if (packageName.isEmpty() || address.isEmpty()) {
+        refuse(nodeConfigOperation, QStringLiteral("线路缺少节点地址或游戏包名，无法获取配置"));
+        return;
+    }
+
+    QJsonObject body{{QStringLiteral("guid"), qint64(guid)},
+                     {QStringLiteral("web_url"), address},
+                     {QStringLiteral("package_name"), packageName}};
+    const QString ticket = nodeTicket(node);
+    if (!ticket.isEmpty())
+        body.insert(ticketKey, ticket);
+    postJson(nodeConfigPath, guid, body, gameId, nodeConfigOperation, nodeId);
+}
+
+bool AcceleratorApi::checkTransportAndSession(long long guid, const QString &operation,
+                                              const QString &sessionMessage)
+{
+    if (!m_httpManager) {
+        refuse(operation, QStringLiteral("网络管理器未初始化"));
+        return false;
+    }
+    if (guid < 1 || guid != m_guid || m_deviceSecret.isEmpty() || m_deviceId.isEmpty()) {
+        refuse(operation, sessionMessage);
+        return false;
+    }
+    return true;
+}
+
+void AcceleratorApi::refuse(const QString &operation, const QString &message)
+{
+    setLastError(message);
+    emit requestFailed(operation, message);
+}
+
+void AcceleratorApi::postJson(const QString &path, long long guid, const QJsonObject &body,
+                              const QString &gameId, const QString &operation,
+                              const QString &nodeId)
+{
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const quint64 requestId = m_httpManager->postJson(operation, path, json, guid, true, false);
+
+    m_operations.insert(requestId, operation);
+    m_gameIds.insert(requestId, gameId);
+    if (!nodeId.isEmpty())
+        m_nodeIds.insert(requestId, nodeId);
+    setBusy(true);
+
+    QJsonObject shown = body;
+    if (shown.contains(ticketKey))
+        shown.insert(ticketKey, QStringLiteral("<set>"));
+    log(QStringLiteral("[Accelerator] 请求已提交 #%1 path=%2 guid=%3 gameId=%4 body=%5")
+            .arg(QString::number(requestId), path, QString::number(guid),
+                 gameId.isEmpty() ? QStringLiteral("<empty>") : gameId,
+                 QString::fromUtf8(QJsonDocument(shown).toJson(QJsonDocument::Compact))));
+}
+
+void AcceleratorApi::handleResponse(quint64 requestId, const QString &operation, bool success,
+                                    int httpStatus, const QVariantMap &response,
+                                    const QString &errorMessage)
+{
+    if (!m_operations.contains(requestId)
+        || (operation != routeListOperation && operation != nodeConfigOperation))
+        return;
+
+    const QString gameId = m_gameIds.take(requestId);
+    const QString nodeId = m_nodeIds.take(requestId);
+    m_operations.remove(requestId);
+    setBusy(false);
+    if (m_requestsBeforeSignOut.remove(requestId)) {
+        log(QStringLiteral("[Accelerator] 已忽略登出前请求的结果 #%1").arg(requestId));
+        return;
+    }
+
+    const QVariant dataValue = response.value(QStringLiteral("data"));
+    const QVariantMap data = dataValue.typeId() == QMetaType::QVariantMap ? dataValue.toMap()
+                                                                           : QVariantMap();
+
+    if (!success) {
+        const QString serviceText = textForm(response.value(QStringLiteral("msg"))).trimmed();
+        const QString transportText = errorMessage.trimmed();
+        const QString message = !serviceText.isEmpty()     ? serviceText
+                                : !transportText.isEmpty() ? transportText
+                                                           : QStringLiteral("线路请求失败");
+        setLastError(message);
+        log(QStringLiteral("[Accelerator] 请求失败 #%1 status=%2 gameId=%3 message=%4")
+                .arg(QString::number(requestId), QString::number(httpStatus), gameId, message));
+        emit requestFailed(operation, message);
+        return;
+    }
+
+    if (operation == nodeConfigOperation)
+        handleNodeConfig(requestId, httpStatus, data, gameId, nodeId);
+    else
+        handleRouteList(requestId, httpStatus, data, gameId);
+}
+
+void AcceleratorApi::handleNodeConfig(quint64 requestId, int httpStatus, const QVariantMap &data,
+                                      const QString &gameId, const QString &nodeId)
+{
+    QVariantMap config = data.value(QStringLiteral("config")).toMap();
+    if (config.isEmpty())
+        config = data;
+    setLastError(QString());
+    log(QStringLiteral("[Accelerator] 节点配置加载完成 #%1 status=%2 gameId=%3 nodeId=%4 keys=%5")
+            .arg(QString::number(requestId), QString::number(httpStatus), gameId, nodeId,
+                 config.keys().join(QLatin1Char(','))));
+    emit nodeConfigLoaded(config, gameId, nodeId);
+}
+
+void AcceleratorApi::handleRouteList(quint64 requestId, int httpStatus, const QVariantMap &data,
+                                     const QString &gameId)
+{
+    const QVariantList records = normalizeRoutes(data);
+    setRoutes(records);
+    setLastError(QString());
+    log(QStringLiteral("[Accelerator] 线路加载完成 #%1 status=%2 gameId=%3 routes=%4 dataKeys=%5")
+            .arg(QString::number(requestId), QString::number(httpStatus), gameId,
+                 QString::number(records.size()), data.keys().join(QLatin1Char(','))));
+    if (!records.isEmpty()) {
+        // Node addresses are only said to be there or not.
+        const auto present = [](const QVariant &value) {
+            return textForm(value).isEmpty() ? QStringLiteral("no") : QStringLiteral("yes");
+        };
+        QStringList parts;
+        for (int index = 0; index < records.size(); ++index) {
+            const QVariantMap record = records.at(index).toMap();
+            parts.append(QStringLiteral("#%1 keys=%2 name=%3 webUrl=%4 connectHost=%5")
+                             .arg(QString::number(index), record.keys().join(QLatin1Char(',')),
+                                  textForm(record.value(QStringLiteral("name"))),
+                                  present(record.value(QStringLiteral("web_url"))),
+                                  present(record.value(QStringLiteral("connect_host")))));
+        }
+        log(QStringLiteral("[Accelerator] 线路详情 ") + parts.join(QStringLiteral(" | ")));
+    }
+    emit routesLoaded(records, gameId);
 }
 
 bool AcceleratorApi::busy() const

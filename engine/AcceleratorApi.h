@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,8 +27,21 @@ class AcceleratorApi : public QObject
 public:
     explicit AcceleratorApi(QObject *parent = nullptr);
 
+    // The shared transport (not owned). Requests go through it signed with the
+    // session the transport itself holds; nothing is handed to it from here.
+    void setHttpManager(HttpManager *httpManager);
+
+    // The signed-in user. The copy here only decides whether a load may be sent.
     void setSession(long long guid, const QString &secret, const QString &deviceId);
+    // Sign-out: replies to requests sent before it no longer produce results.
     void clearSession();
+
+    // Route list of a game: routesLoaded or requestFailed("accelerator_node_list", ...).
+    // Only the game's "id" and "package_name" are read.
+    Q_INVOKABLE void loadRoutes(long long guid, const QVariantMap &game);
+    // Proxy configuration of one route of a game: nodeConfigLoaded or
+    // requestFailed("accelerator_node_config", ...).
+    Q_INVOKABLE void loadNodeConfig(long long guid, const QVariantMap &game, const QVariantMap &node);
 
     bool busy() const;
     QString lastError() const;
@@ -67,16 +83,30 @@ signals:
     void trace(const QString &message);
 
 private:
+    bool checkTransportAndSession(long long guid, const QString &operation,
+                                  const QString &sessionMessage);
+    void refuse(const QString &operation, const QString &message);
+    void postJson(const QString &path, long long guid, const QJsonObject &body,
+                  const QString &gameId, const QString &operation, const QString &nodeId);
+    void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
+                        const QVariantMap &response, const QString &errorMessage);
+    void handleNodeConfig(quint64 requestId, int httpStatus, const QVariantMap &data,
+                          const QString &gameId, const QString &nodeId);
+    void handleRouteList(quint64 requestId, int httpStatus, const QVariantMap &data,
+                         const QString &gameId);
     void setBusy(bool busy);
     void setLastError(const QString &message);
     void setRoutes(const QVariantList &routes);
     void log(const QString &line);
 
-    HttpManager *m_httpManager = nullptr;
+    QPointer<HttpManager> m_httpManager;
     QMetaObject::Connection m_responseConnection;
     QHash<quint64, QString> m_operations;
     QHash<quint64, QString> m_gameIds;
     QHash<quint64, QString> m_nodeIds;
+    // Requests still in flight when the session was cleared: their replies only
+    // lower the busy count, so an earlier account's results never come back.
+    QSet<quint64> m_requestsBeforeSignOut;
     qint64 m_guid = 0;
     QString m_deviceSecret;
     QString m_deviceId;

@@ -1,5 +1,5 @@
 // The project's fake service: envelope, routing, recording, faults, signature
-// verification, passport and catalogue operations, the demo seed, and the
+// verification, passport, catalogue and node operations, the demo seed, and the
 // stand-alone executable.
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
@@ -114,6 +114,8 @@ private slots:
     void catalogPages();
     void gameDetail_data();
     void gameDetail();
+    void nodeOperations_data();
+    void nodeOperations();
 
     void executableServesTheDemo();
 
@@ -665,6 +667,81 @@ void FakeServiceTest::gameDetail()
     QCOMPARE(answer.data().value("ip_list"), ipList);
     QVERIFY(!answer.data().value("introduction").toString().isEmpty());
     QVERIFY(answer.data().value("official_url").toString().startsWith("https://vessin.invalid/"));
+}
+
+void FakeServiceTest::nodeOperations_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonObject>("fields"); // the body beside "guid"
+    QTest::addColumn<bool>("signedRequest");
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QStringList>("dataKeys");
+
+    const QString list = QStringLiteral("/api/user/points/node-lists");
+    const QString config = QStringLiteral("/api/user/node/config");
+    const QString package = QStringLiteral("com.vessin.demo.frostarena");
+    const QString address = QStringLiteral("110-gz.node.vessin.invalid");
+
+    QTest::newRow("list") << list << QJsonObject{{"package_name", package}} << true << "ok"
+                          << QStringList{"idc_list", "shared_list"};
+    QTest::newRow("list unsigned") << list << QJsonObject{{"package_name", package}} << false
+                                   << "invalid token" << QStringList();
+    QTest::newRow("list without package") << list << QJsonObject() << true << "bad request" << QStringList();
+    QTest::newRow("list of unknown game") << list << QJsonObject{{"package_name", "com.example.none"}}
+                                          << true << "game not found" << QStringList();
+    QTest::newRow("config") << config << QJsonObject{{"package_name", package}, {"web_url", address}}
+                            << true << "ok" << QStringList{"config"};
+    QTest::newRow("config unsigned") << config
+                                     << QJsonObject{{"package_name", package}, {"web_url", address}}
+                                     << false << "invalid token" << QStringList();
+    QTest::newRow("config of unknown node")
+        << config << QJsonObject{{"package_name", package}, {"web_url", "101-gz.node.vessin.invalid"}}
+        << true << "node not found" << QStringList();
+    QTest::newRow("config without address") << config << QJsonObject{{"package_name", package}} << true
+                                            << "bad request" << QStringList();
+    QTest::newRow("config with wrong ticket")
+        << config
+        << QJsonObject{{"package_name", package}, {"web_url", "110-sh.node.vessin.invalid"},
+                       {"waf_pass_ticket", "wrong"}}
+        << true << "verify failed" << QStringList();
+    QTest::newRow("config with its ticket")
+        << config
+        << QJsonObject{{"package_name", package}, {"web_url", "110-sh.node.vessin.invalid"},
+                       {"waf_pass_ticket", "pass-110"}}
+        << true << "ok" << QStringList{"config"};
+}
+
+void FakeServiceTest::nodeOperations()
+{
+    QFETCH(QString, path);
+    QFETCH(QJsonObject, fields);
+    QFETCH(bool, signedRequest);
+    QFETCH(QString, msg);
+    QFETCH(QStringList, dataKeys);
+
+    m_service->state().gameByPackage("com.vessin.demo.frostarena")->routes[0].route.insert(
+        "waf_pass_ticket", "pass-110");
+    const FakeSession session = demoSession();
+    QJsonObject object = fields;
+    object.insert("guid", session.userId);
+    const QByteArray body = bodyOf(object);
+    const Headers headers = signedRequest
+        ? signatureHeaders(path, body, QString::number(session.userId), deviceId,
+                           session.deviceSecret, QDateTime::currentSecsSinceEpoch(), freshNonce())
+        : Headers();
+    const Answer answer = send(path, body, headers);
+    QCOMPARE(answer.msg(), msg);
+    QCOMPARE(answer.data().keys(), dataKeys);
+    if (dataKeys == QStringList{"config"}) {
+        const QJsonArray outbounds = answer.data().value("config").toObject().value("outbounds").toArray();
+        QCOMPARE(outbounds.size(), 1);
+        QCOMPARE(outbounds.first().toObject().value("server").toString(), QStringLiteral("127.0.0.1"));
+    } else if (!dataKeys.isEmpty()) {
+        QCOMPARE(answer.data().value("shared_list").toArray().size(), 2);
+        const QJsonObject full = answer.data().value("idc_list").toArray().first().toObject();
+        QCOMPARE(full.value("id").toString(), QStringLiteral("110-hk"));
+        QCOMPARE(full.value("full").toBool(), true);
+    }
 }
 
 void FakeServiceTest::executableServesTheDemo()

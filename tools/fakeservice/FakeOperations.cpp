@@ -6,6 +6,7 @@ void registerAll(FakeService &service)
 {
     registerPassport(service);
     registerCatalogue(service);
+    registerNodes(service);
     registerDiagnostics(service);
     registerPurchase(service);
 }

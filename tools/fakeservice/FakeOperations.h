@@ -13,6 +13,7 @@ void registerAll(FakeService &service);
 
 void registerPassport(FakeService &service);  // FakePassportOperations.cpp
 void registerCatalogue(FakeService &service); // FakeCatalogueOperations.cpp
+void registerNodes(FakeService &service);     // FakeNodeOperations.cpp: node list and node config
 void registerDiagnostics(FakeService &service); // FakeDiagnosticOperations.cpp: "/_fake/session"
 void registerPurchase(FakeService &service);    // FakePurchaseOperations.cpp
 
