@@ -62,7 +62,7 @@ private Q_SLOTS:
         m_client.reset();
         m_http.reset();
         m_fake.reset();
-        qunsetenv("VESSIN_API_BASE_URL");
+        qputenv("VESSIN_API_BASE_URL", TestEnvironment::unreachableServiceUrl().toUtf8());
     }
 
     void pageRequestBodies_data()

@@ -157,7 +157,7 @@ void HttpManagerTest::cleanup()
 {
     m_manager.reset();
     m_service.reset();
-    qunsetenv("VESSIN_API_BASE_URL");
+    qputenv("VESSIN_API_BASE_URL", TestEnvironment::unreachableServiceUrl().toUtf8());
 }
 
 Result HttpManagerTest::post(const QString &operation, const QString &path, const QByteArray &body,

@@ -7,6 +7,8 @@
 #include "fakeservice/FakePurchase.h"
 #include "fakeservice/FakeService.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
@@ -179,7 +181,7 @@ void RechargeApiTest::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
     QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
-    qunsetenv("VESSIN_API_BASE_URL");
+    qputenv("VESSIN_API_BASE_URL", TestEnvironment::unreachableServiceUrl().toUtf8());
 }
 
 void RechargeApiTest::init()

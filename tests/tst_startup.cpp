@@ -1,4 +1,5 @@
 #include "core/QmlDebuggerArguments.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -17,11 +18,6 @@ namespace {
 const QString perfLine = QStringLiteral(
     "[PERF] 已忽略 Qt Creator 注入的 QML Debugger；设置 VESSIN_ENABLE_QML_DEBUGGER=1 可显式启用");
 
-QString programPath()
-{
-    return TestEnvironment::binDir() + QStringLiteral("/vessin");
-}
-
 QString runtimeLogIn(const QString &home)
 {
     return home + QStringLiteral("/.local/share/Vessin/Vessin/runtime.log");
@@ -35,24 +31,7 @@ QString readFile(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Info lines reach the file only when its buffer is flushed, but every line
-// is on the standard error stream at once.
-bool waitForStandardError(QProcess &program, const QString &text, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray seen;
-    while (timer.elapsed() < timeoutMs) {
-        program.waitForReadyRead(100);
-        seen += program.readAllStandardError();
-        if (QString::fromLocal8Bit(seen).contains(text))
-            return true;
-    }
-    return false;
-}
-
-// Runs the program with a fresh home until its window is up, then ends it with SIGTERM.
-struct ProgramRun
+struct Outcome
 {
     QString home;
     QString log;
@@ -60,25 +39,20 @@ struct ProgramRun
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
 };
 
-ProgramRun runUntilStartedThenTerminate(const QStringList &arguments, const QStringList &extraEnvironment = {})
+// Runs the program with a fresh home until it has logged its start, then ends it with SIGTERM.
+Outcome runUntilStartedThenTerminate(const QStringList &arguments, const QStringList &extraEnvironment = {})
 {
-    ProgramRun run;
-    run.home = TestEnvironment::freshHome();
-    QProcess program;
-    program.setEnvironment(TestEnvironment::childEnvironment(run.home) + extraEnvironment);
-    program.start(programPath(), arguments);
-    if (!program.waitForStarted(10000))
-        return run;
-    waitForStandardError(program, QStringLiteral("[APP] 运行日志文件："), 20000);
+    Outcome outcome;
+    outcome.home = TestEnvironment::freshHome();
+    ProgramRun run(outcome.home, extraEnvironment);
+    if (!run.start(arguments) || !run.waitForLog(QStringLiteral("[APP] 运行日志文件：")))
+        return outcome;
     QTest::qWait(500);
-    ::kill(pid_t(program.processId()), SIGTERM);
-    if (!program.waitForFinished(20000))
-        program.kill();
-    program.waitForFinished(5000);
-    run.exitCode = program.exitCode();
-    run.exitStatus = program.exitStatus();
-    run.log = readFile(runtimeLogIn(run.home));
-    return run;
+    run.terminate();
+    outcome.exitCode = run.exitCode();
+    outcome.exitStatus = run.exitStatus();
+    outcome.log = readFile(runtimeLogIn(outcome.home));
+    return outcome;
 }
 
 } // namespace
@@ -147,7 +121,7 @@ private Q_SLOTS:
     {
         if (geteuid() != 0)
             QSKIP("the program refuses to start without root; run the tests as root");
-        const ProgramRun run = runUntilStartedThenTerminate({});
+        const Outcome run = runUntilStartedThenTerminate({});
         QCOMPARE(run.exitStatus, QProcess::NormalExit);
         QCOMPARE(run.exitCode, 0);
         const QString first = run.log.section('\n', 0, 0);
@@ -175,11 +149,11 @@ private Q_SLOTS:
         QFETCH(QStringList, environment);
         QFETCH(bool, perfLogged);
         // A port nobody listens on; without "block" the debugger does not wait for a client.
-        const ProgramRun run = runUntilStartedThenTerminate(
+        const Outcome run = runUntilStartedThenTerminate(
             {QStringLiteral("-a"), QStringLiteral("-qmljsdebugger=port:1,host:127.0.0.1"), QStringLiteral("-b")},
             environment);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.log.contains(perfLine), perfLogged);
+        QVERIFY2(run.log.contains(perfLine) == perfLogged, qPrintable(run.log));
     }
 
     void refusesToRunWithoutRoot()
@@ -193,7 +167,7 @@ private Q_SLOTS:
         QProcess program;
         program.setEnvironment(TestEnvironment::childEnvironment(home));
         program.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                QStringLiteral("--clear-groups"), programPath()});
+                                QStringLiteral("--clear-groups"), ProgramRun::programPath()});
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         // The start-up returns 740; a POSIX exit status keeps its low eight bits.

@@ -49,7 +49,9 @@ void prepareTestHome()
     pointHomeAt(QString::fromStdString(rootPath()) + "/home");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qunsetenv("VESSIN_API_BASE_URL");
+    // Nothing under test may look up the service's default host: point every
+    // client at a loopback port where nothing listens unless a test says otherwise.
+    qputenv("VESSIN_API_BASE_URL", TestEnvironment::unreachableServiceUrl().toUtf8());
     qunsetenv("VESSIN_ENABLE_QML_DEBUGGER");
 }
 
@@ -71,6 +73,11 @@ QString freshHome()
     return pointHomeAt(home);
 }
 
+QString unreachableServiceUrl()
+{
+    return QStringLiteral("http://127.0.0.1:9");
+}
+
 QString binDir()
 {
     return QStringLiteral(VESSIN_BIN_DIR);
@@ -85,6 +92,8 @@ QStringList childEnvironment(const QString &home)
     env.insert("XDG_CACHE_HOME", home + "/.cache");
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VESSIN_API_BASE_URL", unreachableServiceUrl());
+    env.remove("VESSIN_ENABLE_QML_DEBUGGER");
     return env.toStringList();
 }
 

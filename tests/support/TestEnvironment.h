@@ -16,7 +16,11 @@ QString freshHome();
 // Folder of the program and its data/ folder in the build tree.
 QString binDir();
 
-// The environment of a child process that uses the given home.
+// A loopback address where no service listens; the default for every test.
+QString unreachableServiceUrl();
+
+// The environment of a child process that uses the given home (and, unless
+// the caller adds its own later in the list, the unreachable service URL).
 QStringList childEnvironment(const QString &home);
 
 } // namespace TestEnvironment
