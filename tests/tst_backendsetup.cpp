@@ -262,19 +262,43 @@ private Q_SLOTS:
         QCOMPARE(store->membership().value("vip_num").toInt(), 7);
     }
 
-    void quittingShutsTheEngineDownFirst()
+    void aSignedInUserAcceleratesThroughTheEngine()
     {
+        // No device and no route on this machine: the stand-in leaves its TUN
+        // device out and the game gets no address ranges here.
+        qputenv("FAKE_ENGINE_TUN", "off");
         BackendSetup backend;
+        signIn(backend);
+        const qint64 userId = GlobalData::instance()->userId();
+        const QVariantMap game{{"id", "101"}, {"package_name", "com.vessin.demo.starvoyage"}, {"country", "国服"}};
+
+        QSignalSpy routes(backend.acceleratorApi(), &AcceleratorApi::routesLoaded);
+        backend.acceleratorApi()->loadRoutes(userId, game);
+        QVERIFY(routes.wait(10000));
+        const QVariantList nodes = routes.at(0).at(0).toList();
+        QVERIFY(!nodes.isEmpty());
+
+        QSignalSpy configs(backend.acceleratorApi(), &AcceleratorApi::nodeConfigLoaded);
+        backend.acceleratorApi()->loadNodeConfig(userId, game, nodes.first().toMap());
+        QVERIFY(configs.wait(10000));
+        const QByteArray nodeConfig = QJsonDocument(QJsonObject::fromVariantMap(configs.at(0).at(0).toMap()))
+                                          .toJson(QJsonDocument::Compact);
+
         SingBoxManager *engine = backend.singBoxManager();
-        QVERIFY(engine);
-        const int receivers = QCoreApplication::instance()->metaObject()->indexOfSignal("aboutToQuit()");
-        QVERIFY(receivers >= 0);
-        // The engine is idle, so its shutdown only empties the held configuration.
-        QVERIFY(engine->prepareRuntimeConfig(
-            R"({"outbounds":[{"type":"shadowsocks","tag":"a","server":"127.0.0.1","server_port":8388,"password":"p"}]})"));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit");
+        engine->setExecutablePath(TestEnvironment::binDir() + QStringLiteral("/data/vessin-server"));
+        engine->setDataDirectory(TestEnvironment::homeDir() + QStringLiteral("/engine-data"));
+        QVERIFY2(engine->prepareRuntimeConfig(nodeConfig), qPrintable(engine->lastError()));
+        QSignalSpy started(engine, &SingBoxManager::started);
+        QSignalSpy stopped(engine, &SingBoxManager::stopped);
+        QVERIFY(engine->start());
+        QVERIFY2(started.wait(15000), qPrintable(engine->lastError()));
+        QVERIFY(engine->isRunning());
+
+        // Quitting stops the engine before the backend goes away.
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         QVERIFY(!engine->isRunning());
         QVERIFY(!engine->isStarting());
+        qunsetenv("FAKE_ENGINE_TUN");
     }
 };
 
