@@ -41,6 +41,8 @@ void loadRootDocument(QQmlApplicationEngine &engine)
 
 void connectEngineHandlers(QQmlApplicationEngine &engine, QGuiApplication &app)
 {
+    // The handler below logs each warning once; the engine would print it again.
+    engine.setOutputWarningsToStandardError(false);
     QObject::connect(
         &engine, &QQmlEngine::warnings, &engine,
         [](const QList<QQmlError> &warnings) {

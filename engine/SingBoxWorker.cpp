@@ -329,7 +329,9 @@ void SingBoxWorker::installGameRoutes(const QVariantList &ipList, const QString 
     bool success = false;
     if (!m_manager->m_abortRequested) {
         success = m_manager->installRoutes(ipList, gateway, &error);
-        if (success && engineIdle()) {
+        // The process object learns of an exit only from this thread's event
+        // loop, which the route commands kept busy: ask the system as well.
+        if (success && (engineIdle() || ProcessLifetime::hasEnded(m_engineProcess->processId()))) {
             error = QStringLiteral("vessin-server 在线路准备期间已退出");
             m_manager->removeRoutes();
             success = false;

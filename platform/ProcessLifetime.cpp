@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 void ProcessLifetime::tieToProgram(QProcess &process)
@@ -16,4 +17,14 @@ void ProcessLifetime::tieToProgram(QProcess &process)
         if (::getppid() != program)
             ::_exit(127);
     });
+}
+
+bool ProcessLifetime::hasEnded(qint64 processId)
+{
+    if (processId <= 0)
+        return true;
+    siginfo_t info = {};
+    if (::waitid(P_PID, id_t(processId), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return true; // not our child any more: gone
+    return info.si_pid == pid_t(processId);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QProcess;
 
 // Ties a child process to the program's life: when the program ends, however
@@ -12,4 +14,8 @@ public:
     // "parent" is the thread that started it, so start it from a thread that
     // lives as long as the child may.
     static void tieToProgram(QProcess &process);
+
+    // True when the child has ended, even before the event loop that owns its
+    // process object has taken note of it. Leaves the child to be reaped there.
+    static bool hasEnded(qint64 processId);
 };

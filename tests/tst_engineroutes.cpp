@@ -48,6 +48,7 @@ private slots:
     void leftoverRoutesAreRemovedFirst();
     void hangingCommandIsKilled();
     void missingRouteProgramFailsToStart();
+    void engineEndingDuringRouteSetupFailsTheStart();
 
     void namespaceTableHoldsExactlyTheGameNetworks();
     void namespaceRoutesGoWhenEngineEnds();
@@ -166,6 +167,16 @@ void EngineRoutesTest::parseRouteEntry_data()
     QTest::newRow("octet out of range") << "203.0.113.300" << false << "" << ""
                                         << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：203.0.113.300");
     QTest::newRow("blank") << "   " << false << "" << "" << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：");
+    QTest::newRow("leading zeros are decimal") << "010.001.002.003/32" << true << "10.1.2.3" << "255.255.255.255" << "";
+    QTest::newRow("short form") << "10" << false << "" << "" << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：10");
+    QTest::newRow("three parts") << "1.2.3/24" << false << "" << ""
+                                 << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：1.2.3/24");
+    QTest::newRow("hex part") << "0x7f.1.2.3" << false << "" << ""
+                              << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：0x7f.1.2.3");
+    QTest::newRow("five parts") << "1.2.3.4.5" << false << "" << ""
+                                << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：1.2.3.4.5");
+    QTest::newRow("sign in a part") << "1.+2.3.4" << false << "" << ""
+                                    << QStringLiteral("游戏 IP 不是有效的 IPv4 地址：1.+2.3.4");
 }
 
 void EngineRoutesTest::parseRouteEntry()
@@ -348,6 +359,25 @@ void EngineRoutesTest::missingRouteProgramFailsToStart()
     QVERIFY(!ok);
     QVERIFY(!error.isEmpty());
     QCOMPARE(output, QStringLiteral("untouched"));
+}
+
+void EngineRoutesTest::engineEndingDuringRouteSetupFailsTheStart()
+{
+    // The engine ends while the (slow) route command still runs.
+    qputenv("FAKE_ENGINE_MODE", "run:exit-after-ready:50");
+    qputenv("FAKE_IP_SLOW_ON", "replace");
+    qputenv("FAKE_IP_SLOW", "1");
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    manager->setRouteIpList({"203.0.113.7"});
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("startFailed"), 1, 15000);
+    QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 在线路准备期间已退出"));
+    QCOMPARE(log.count("started"), 0);
+    QVERIFY(!manager->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->isStarting(), 5000);
+    QVERIFY(ipCalls().last().startsWith(QStringLiteral("route delete 203.0.0.0/16")));
 }
 
 // ---- the real table, inside the namespace ----
