@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QtDebug>
 
@@ -64,12 +63,6 @@ QString setOrEmpty(const QString &value)
 QString compactJson(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString trimmedBaseUrl(const QString &url)
-{
-    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
-    return url.trimmed().remove(trailingSlashes);
 }
 
 // --- Readings of the service's JSON (as converted into variants by the transport) ---
@@ -206,34 +199,21 @@ QVariantMap mergedLeaderTeam(const QVariantMap &data)
 RechargeApi::RechargeApi(QObject *parent)
     : QObject(parent)
 {
-    const QString fromEnvironment = QString::fromUtf8(qgetenv("VESSIN_API_BASE_URL"));
-    m_baseUrl = fromEnvironment.isEmpty() ? GlobalData::instance()->apiBaseUrl() : fromEnvironment;
 }
 
 void RechargeApi::setHttpManager(HttpManager *manager)
 {
-    if (manager == m_httpManager.data())
-        return;
-    if (m_replyConnection)
-        disconnect(m_replyConnection);
-    m_replyConnection = {};
-    m_httpManager = manager;
-    if (!manager)
-        return;
-    manager->setBaseUrl(m_baseUrl);
-    m_replyConnection = connect(manager, &HttpManager::responseReady, this,
-                                &RechargeApi::handleResponse);
+    if (m_transport.attach(manager, this, &RechargeApi::handleResponse))
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 void RechargeApi::setBaseUrl(const QString &url)
 {
-    const QString normalized = trimmedBaseUrl(url);
-    if (normalized.isEmpty() || normalized == m_baseUrl)
+    if (!m_baseUrl.set(url))
         return;
-    m_baseUrl = normalized;
     emit baseUrlChanged();
-    if (m_httpManager)
-        m_httpManager->setBaseUrl(m_baseUrl);
+    if (HttpManager *manager = m_transport.manager())
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 void RechargeApi::setSession(qlonglong guid, const QString &deviceSecret, const QString &deviceId)
@@ -241,8 +221,8 @@ void RechargeApi::setSession(qlonglong guid, const QString &deviceSecret, const 
     m_guid = guid;
     m_deviceSecret = deviceSecret.trimmed();
     m_deviceId = deviceId.trimmed();
-    if (m_httpManager)
-        m_httpManager->setSession(m_guid, m_deviceSecret, m_deviceId);
+    if (m_transport.manager())
+        m_transport.manager()->setSession(m_guid, m_deviceSecret, m_deviceId);
     emit sessionChanged();
 }
 
@@ -255,8 +235,8 @@ void RechargeApi::clearSession()
         if (!m_publicRequests.contains(it.key()))
             m_requestsOfClearedSession.insert(it.key());
     }
-    if (m_httpManager)
-        m_httpManager->clearSession();
+    if (m_transport.manager())
+        m_transport.manager()->clearSession();
     emit sessionChanged();
 }
 
@@ -383,13 +363,13 @@ void RechargeApi::postJson(const QString &operation, const QString &path, qlongl
         emit requestFailed(operation, kSessionInvalidMessage);
         return;
     }
-    if (!m_httpManager) {
+    if (!m_transport.manager()) {
         logLine(QStringLiteral("[Recharge] 拒绝请求 op=%1：HttpManager 未初始化").arg(operation));
         emit requestFailed(operation, kNoTransportMessage);
         return;
     }
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 requestId = m_httpManager->postJson(operation, path, bytes, guid, true, false);
+    const quint64 requestId = m_transport.manager()->postJson(operation, path, bytes, guid, true, false);
     logLine(QStringLiteral("[Recharge] 请求已提交 #%1 op=%2 path=%3 guid=%4 context=%5")
                 .arg(QString::number(requestId), operation, path, QString::number(guid),
                      QString::number(context)));
@@ -399,13 +379,13 @@ void RechargeApi::postJson(const QString &operation, const QString &path, qlongl
 void RechargeApi::postPublicJson(const QString &operation, const QString &path,
                                  const QJsonObject &body, qlonglong context)
 {
-    if (!m_httpManager) {
+    if (!m_transport.manager()) {
         logLine(QStringLiteral("[Recharge] 拒绝公开请求 op=%1：HttpManager 未初始化").arg(operation));
         emit requestFailed(operation, kNoTransportMessage);
         return;
     }
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 requestId = m_httpManager->postJson(operation, path, bytes, 0, false, false);
+    const quint64 requestId = m_transport.manager()->postJson(operation, path, bytes, 0, false, false);
     logLine(QStringLiteral("[Recharge] 公开请求已提交 #%1 op=%2 path=%3 guid=0 signed=false context=%4")
                 .arg(QString::number(requestId), operation, path, QString::number(context)));
     m_publicRequests.insert(requestId);
@@ -425,30 +405,7 @@ QJsonObject RechargeApi::requestBody(qlonglong guid, const QVariantMap &map) con
 void RechargeApi::registerRequest(quint64 requestId, qlonglong context)
 {
     m_requestContexts.insert(requestId, context);
-    raisePending();
-}
-
-void RechargeApi::setBusy(bool busy)
-{
-    if (busy)
-        raisePending();
-    else
-        lowerPending();
-}
-
-void RechargeApi::raisePending()
-{
-    const bool wasBusy = this->busy();
-    ++m_pendingCount;
-    if (this->busy() != wasBusy)
-        emit busyChanged();
-}
-
-void RechargeApi::lowerPending()
-{
-    const bool wasBusy = this->busy();
-    m_pendingCount = qMax(m_pendingCount - 1, 0);
-    if (this->busy() != wasBusy)
+    if (m_pending.raise())
         emit busyChanged();
 }
 
@@ -473,7 +430,8 @@ void RechargeApi::handleResponse(quint64 requestId, const QString &operation, bo
     const qlonglong context = m_requestContexts.take(requestId);
     const bool wasPublic = m_publicRequests.remove(requestId);
     const bool ofClearedSession = m_requestsOfClearedSession.remove(requestId);
-    lowerPending();
+    if (m_pending.lower())
+        emit busyChanged();
 
     logLine(QStringLiteral("[Recharge] 收到回调 #%1 op=%2 success=%3 httpStatus=%4 keys=%5")
                 .arg(QString::number(requestId), operation,
