@@ -60,6 +60,19 @@ QString setOrEmpty(const QString &value)
     return value.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>");
 }
 
+QJsonObject orderBody(qlonglong guid, qlonglong orderId)
+{
+    return {{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
+}
+
+// The page is kept within 1..kMaxPage, the page size within 1..kMaxPageSize.
+QJsonObject pageBody(qlonglong guid, int page, int pageSize)
+{
+    return {{QStringLiteral("guid"), guid},
+            {QStringLiteral("page"), qBound(1, page, kMaxPage)},
+            {QStringLiteral("page_size"), qBound(1, pageSize, kMaxPageSize)}};
+}
+
 QString compactJson(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -269,34 +282,27 @@ void RechargeApi::createGroupOrder(qlonglong guid, const QVariantMap &selection)
 
 void RechargeApi::createPcPayment(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kPcPay, kPcPayPath, guid, body, orderId);
+    postJson(kPcPay, kPcPayPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::queryPayStatus(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kPayStatus, kPayStatusPath, guid, body, orderId);
+    postJson(kPayStatus, kPayStatusPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::loadOrders(qlonglong guid, int page, int pageSize)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid},
-                           {QStringLiteral("page"), qBound(1, page, kMaxPage)},
-                           {QStringLiteral("page_size"), qBound(1, pageSize, kMaxPageSize)}};
-    postJson(kOrders, kOrdersPath, guid, body, 0);
+    postJson(kOrders, kOrdersPath, guid, pageBody(guid, page, pageSize), 0);
 }
 
 void RechargeApi::loadOrderDetail(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kOrderDetail, kOrderDetailPath, guid, body, orderId);
+    postJson(kOrderDetail, kOrderDetailPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::cancelOrder(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kCancelOrder, kCancelOrderPath, guid, body, orderId);
+    postJson(kCancelOrder, kCancelOrderPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::loadGroupDetail(qlonglong guid, const QVariantMap &query)
@@ -316,10 +322,7 @@ void RechargeApi::createLeaderTeam(qlonglong guid, const QVariantMap &selection)
 
 void RechargeApi::loadLeaderTeams(qlonglong guid, int page, int pageSize)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid},
-                           {QStringLiteral("page"), qBound(1, page, kMaxPage)},
-                           {QStringLiteral("page_size"), qBound(1, pageSize, kMaxPageSize)}};
-    postJson(kLeaderTeams, kLeaderTeamsPath, guid, body, 0);
+    postJson(kLeaderTeams, kLeaderTeamsPath, guid, pageBody(guid, page, pageSize), 0);
 }
 
 void RechargeApi::loadLeaderTeamDetail(qlonglong guid, const QString &teamCode, qlonglong teamId)
