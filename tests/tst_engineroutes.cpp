@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -56,22 +55,18 @@ private slots:
     void namespaceCancelDuringFirstAddRemovesIt();
 
 private:
-    std::unique_ptr<SingBoxManager> makeManager();
-    QStringList ipCalls() const { return readLines(m_ipRecordPath); }
+    QStringList ipCalls() const { return readLines(m_workspace.ipRecordPath()); }
     QSet<QString> gatewayRoutes() const;
 
-    QTemporaryDir m_work;
+    EngineWorkspace m_workspace;
     QString m_realIp;
-    QString m_recordPath;
-    QString m_ipRecordPath;
-    int m_round = 0;
 };
 
 void EngineRoutesTest::initTestCase()
 {
-    QVERIFY(m_work.isValid());
+    QVERIFY(m_workspace.isValid());
     m_realIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    prependToPath(writeFakeIp(m_work.filePath(QStringLiteral("fake-ip"))));
+    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
     PrivateNetwork::keepEngineOffTheMachine();
     if (!PrivateNetwork::active())
         qInfo("routing table tests will be skipped: %s", qPrintable(PrivateNetwork::unavailableReason()));
@@ -79,29 +74,14 @@ void EngineRoutesTest::initTestCase()
 
 void EngineRoutesTest::init()
 {
-    ++m_round;
-    m_recordPath = m_work.filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
-    m_ipRecordPath = m_work.filePath(QStringLiteral("ip-%1.txt").arg(m_round));
-    qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
-    qputenv("FAKE_IP_RECORD", m_ipRecordPath.toLocal8Bit());
-    qunsetenv("FAKE_ENGINE_MODE");
-    qunsetenv("FAKE_ENGINE_SCRIPT");
-    clearFakeIpKnobs();
+    m_workspace.beginTest(EngineWorkspace::IpCalls::Recorded);
 }
 
 void EngineRoutesTest::cleanup()
 {
-    QVERIFY2(waitForEnginesGone(m_recordPath), "an engine process outlived its test");
+    QVERIFY2(waitForEnginesGone(m_workspace.recordPath()), "an engine process outlived its test");
     if (PrivateNetwork::active())
         QCOMPARE(gatewayRoutes(), QSet<QString>());
-}
-
-std::unique_ptr<SingBoxManager> EngineRoutesTest::makeManager()
-{
-    auto manager = std::make_unique<SingBoxManager>();
-    manager->setExecutablePath(standInPath());
-    manager->setDataDirectory(m_work.filePath(QStringLiteral("data")));
-    return manager;
 }
 
 // Skips the calling test where the machine's own table would be at stake;
@@ -340,7 +320,7 @@ void EngineRoutesTest::hangingCommandIsKilled()
 void EngineRoutesTest::missingRouteProgramFailsToStart()
 {
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", m_work.filePath("empty-folder").toLocal8Bit());
+    qputenv("PATH", m_workspace.filePath("empty-folder").toLocal8Bit());
     QString output = QStringLiteral("untouched");
     QString error;
     const bool ok = SingBoxManager::runRouteCommand({"delete", "203.0.0.0", "mask", "255.255.0.0"}, &output, &error);
@@ -355,7 +335,7 @@ void EngineRoutesTest::missingRouteProgramFailsToStart()
 void EngineRoutesTest::namespaceTableHoldsExactlyTheGameNetworks()
 {
     REQUIRE_NAMESPACE();
-    auto manager = makeManager();
+    auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "203.0.113.9", "", "198.51.100.77/24", " 192.0.2.5 / 32 ",
                              "10.20.30.40/8", "203.0.113.200/16"});
@@ -377,7 +357,7 @@ void EngineRoutesTest::namespaceRoutesGoWhenEngineEnds()
 {
     REQUIRE_NAMESPACE();
     qputenv("FAKE_ENGINE_MODE", "exit-after-ready:800");
-    auto manager = makeManager();
+    auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -392,7 +372,7 @@ void EngineRoutesTest::namespaceRoutesGoWhenEngineEnds()
 void EngineRoutesTest::namespaceRoutesGoAtShutdown()
 {
     REQUIRE_NAMESPACE();
-    auto manager = makeManager();
+    auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -409,7 +389,7 @@ void EngineRoutesTest::namespaceFailingAddLeavesNoRoute()
     REQUIRE_NAMESPACE();
     qputenv("FAKE_IP_FAIL_ON", "replace 192.0.2.5/32");
     qputenv("FAKE_IP_FAIL_OUTPUT", "RTNETLINK answers: Network is unreachable");
-    auto manager = makeManager();
+    auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -427,7 +407,7 @@ void EngineRoutesTest::namespaceFailingAddLeavesNoRoute()
                                      "route replace 192.0.2.5/32 via 172.19.0.1", "route delete 198.51.100.0/24",
                                      "route delete 203.0.0.0/16"}));
     // The engine is ended; its exit is no second report.
-    QVERIFY(waitForEnginesGone(m_recordPath));
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
     QTest::qWait(300);
     QCOMPARE(log.failures.size(), 1);
     QCOMPARE(log.count("stopped"), 0);
@@ -438,14 +418,14 @@ void EngineRoutesTest::namespaceCancelDuringFirstAddRemovesIt()
     REQUIRE_NAMESPACE();
     qputenv("FAKE_IP_SLOW_ON", "replace 203.0.0.0/16");
     qputenv("FAKE_IP_SLOW", "1");
-    auto manager = makeManager();
+    auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
     QTRY_VERIFY_WITH_TIMEOUT(!ipCalls().isEmpty(), 15000);
     manager->stop();
-    QVERIFY(waitForEnginesGone(m_recordPath));
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
     QTRY_COMPARE_WITH_TIMEOUT(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1",
                                                       "route delete 203.0.0.0/16"}),
                               5000);
