@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -79,6 +80,15 @@ QByteArray hmacHex(const QString &text, const QString &secret)
     return QMessageAuthenticationCode::hash(text.toUtf8(), secret.toUtf8(),
                                             QCryptographicHash::Sha256)
         .toHex();
+}
+
+// The texts of the trace lines a spy on HttpManager::trace caught, in order.
+QStringList tracedTexts(const QSignalSpy &traces)
+{
+    QStringList texts;
+    for (const QList<QVariant> &line : traces)
+        texts << line.at(0).toString();
+    return texts;
 }
 
 quint16 closedPort()
@@ -229,8 +239,7 @@ void HttpManagerTest::httpErrorStatusIsNetworkFailure()
     QCOMPARE(result.errorMessage, networkFailure);
 
     bool found = false;
-    for (const QList<QVariant> &line : traces) {
-        const QString text = line.at(0).toString();
+    for (const QString &text : tracedTexts(traces)) {
         if (text.startsWith("[HTTP worker] 完成 #1 ")) {
             found = true;
             QVERIFY2(QRegularExpression(
@@ -317,8 +326,7 @@ void HttpManagerTest::replyBodies()
 
     if (!traceEnd.isEmpty()) {
         bool found = false;
-        for (const QList<QVariant> &line : traces) {
-            const QString text = line.at(0).toString();
+        for (const QString &text : tracedTexts(traces)) {
             if (text.startsWith("[HTTP worker] 完成 "))
                 found = text.endsWith(traceEnd) || text.contains(traceEnd + ' ');
         }
@@ -378,10 +386,9 @@ void HttpManagerTest::pathIsNormalised()
     QSignalSpy traces(m_manager.get(), &HttpManager::trace);
     post("path", given, "{}");
     QCOMPARE(m_service->lastRequest().path, sent);
-    bool logged = false;
-    for (const QList<QVariant> &line : traces)
-        logged = logged || line.at(0).toString().startsWith("[HTTP] 入队 #1 op=path path=" + sent + " guid=");
-    QVERIFY(logged);
+    const QString queued = "[HTTP] 入队 #1 op=path path=" + sent + " guid=";
+    const QStringList texts = tracedTexts(traces);
+    QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return text.startsWith(queued); }));
 }
 
 void HttpManagerTest::signedRequestWithEmptyBody()
@@ -492,15 +499,9 @@ void HttpManagerTest::secretIsTrimmedAndNeverLogged()
     QVERIFY2(result.success, qPrintable(result.errorMessage));
     QCOMPARE(m_service->lastRequest().header("X-Device-Id"), session.deviceId.toUtf8());
 
-    bool sessionLine = false;
-    for (const QList<QVariant> &line : traces) {
-        sessionLine = sessionLine
-            || line.at(0).toString()
-                   == QStringLiteral("[HTTP worker] 会话已设置 guid=%1 deviceId=%2 secret=<set>")
-                          .arg(session.userId)
-                          .arg(session.deviceId);
-    }
-    QVERIFY(sessionLine);
+    QVERIFY(tracedTexts(traces).contains(QStringLiteral("[HTTP worker] 会话已设置 guid=%1 deviceId=%2 secret=<set>")
+                                             .arg(session.userId)
+                                             .arg(session.deviceId)));
     for (const QString &message : logSnapshot())
         QVERIFY2(!message.contains(session.deviceSecret), qPrintable(message));
 
@@ -631,10 +632,7 @@ void HttpManagerTest::unansweredRequestTimesOut()
     QVERIFY(!m_manager->busy());
     QCOMPARE(m_service->requestsTo(testPath).size(), 1);
 
-    bool traced = false;
-    for (const QList<QVariant> &line : traces)
-        traced = traced || line.at(0).toString().contains(" success=false status=0 elapsed=");
-    QVERIFY(traced);
+    QVERIFY(!tracedTexts(traces).filter(QStringLiteral(" success=false status=0 elapsed=")).isEmpty());
 }
 
 void HttpManagerTest::droppedConnectionIsNetworkFailure()
