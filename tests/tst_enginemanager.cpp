@@ -207,8 +207,7 @@ void EngineManagerTest::checkRunRefusalCarriesEngineText()
     QFETCH(QString, mode);
     QFETCH(bool, useTemplate);
     QFETCH(QString, message);
-    if (!mode.isEmpty())
-        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
+    setEngineBehaviour(mode);
 
     auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());
@@ -250,10 +249,7 @@ void EngineManagerTest::startSucceedsDespiteSlowOrUnusualEngines()
 {
     QFETCH(QString, mode);
     QFETCH(QByteArray, script);
-    if (!mode.isEmpty())
-        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
-    if (!script.isEmpty())
-        qputenv("FAKE_ENGINE_SCRIPT", script);
+    setEngineBehaviour(mode, script);
 
     auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());

@@ -92,10 +92,7 @@ void EngineStartFailuresTest::startFailsWithMessage()
     QFETCH(QByteArray, script);
     QFETCH(QStringList, messages);
     QFETCH(bool, realRunLaunched);
-    if (!mode.isEmpty())
-        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
-    if (!script.isEmpty())
-        qputenv("FAKE_ENGINE_SCRIPT", script);
+    setEngineBehaviour(mode, script);
 
     auto manager = m_workspace.makeManager();
     SignalLog log(manager.get());

@@ -156,6 +156,16 @@ exit 0
     return folder;
 }
 
+// How the engine stand-in started next behaves: FAKE_ENGINE_MODE and
+// FAKE_ENGINE_SCRIPT, each set only when given.
+inline void setEngineBehaviour(const QString &mode, const QByteArray &script = QByteArray())
+{
+    if (!mode.isEmpty())
+        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
+    if (!script.isEmpty())
+        qputenv("FAKE_ENGINE_SCRIPT", script);
+}
+
 inline void clearFakeIpKnobs()
 {
     for (const char *name : {"FAKE_IP_FAIL_ON", "FAKE_IP_FAIL_OUTPUT", "FAKE_IP_FAIL_CODE", "FAKE_IP_SLOW_ON",
