@@ -3,11 +3,12 @@
 #include "core/HttpManager.h"
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
+#include "support/ProcessLog.h"
+#include "support/SignalTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -24,22 +25,6 @@ const QString testPath = QStringLiteral("/test/echo");
 const QString signedPath = QStringLiteral("/_fake/session");
 const QByteArray signatureHeaderOrder[] = {"X-Guid", "X-Device-Id", "X-Timestamp",
                                            "X-Nonce", "X-Body-SHA256", "X-Signature"};
-
-// Every message of the process, in order, so that tests can see what was logged.
-QMutex logMutex;
-QStringList loggedMessages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker lock(&logMutex);
-    loggedMessages.append(message);
-}
-
-QStringList logSnapshot()
-{
-    QMutexLocker lock(&logMutex);
-    return loggedMessages;
-}
 
 struct Result
 {
@@ -80,15 +65,6 @@ QByteArray hmacHex(const QString &text, const QString &secret)
     return QMessageAuthenticationCode::hash(text.toUtf8(), secret.toUtf8(),
                                             QCryptographicHash::Sha256)
         .toHex();
-}
-
-// The texts of the trace lines a spy on HttpManager::trace caught, in order.
-QStringList tracedTexts(const QSignalSpy &traces)
-{
-    QStringList texts;
-    for (const QList<QVariant> &line : traces)
-        texts << line.at(0).toString();
-    return texts;
 }
 
 quint16 closedPort()
@@ -148,7 +124,7 @@ private:
 
 void HttpManagerTest::initTestCase()
 {
-    qInstallMessageHandler(captureMessage);
+    ProcessLog::install();
 }
 
 void HttpManagerTest::init()
@@ -239,7 +215,7 @@ void HttpManagerTest::httpErrorStatusIsNetworkFailure()
     QCOMPARE(result.errorMessage, networkFailure);
 
     bool found = false;
-    for (const QString &text : tracedTexts(traces)) {
+    for (const QString &text : signalTexts(traces)) {
         if (text.startsWith("[HTTP worker] 完成 #1 ")) {
             found = true;
             QVERIFY2(QRegularExpression(
@@ -326,7 +302,7 @@ void HttpManagerTest::replyBodies()
 
     if (!traceEnd.isEmpty()) {
         bool found = false;
-        for (const QString &text : tracedTexts(traces)) {
+        for (const QString &text : signalTexts(traces)) {
             if (text.startsWith("[HTTP worker] 完成 "))
                 found = text.endsWith(traceEnd) || text.contains(traceEnd + ' ');
         }
@@ -340,7 +316,7 @@ void HttpManagerTest::tracesEveryStepAfterLoggingIt()
     QStringList traced;
     connect(m_manager.get(), &HttpManager::trace, this, [&](const QString &line) {
         traced.append(line);
-        if (!logSnapshot().contains(line))
+        if (!ProcessLog::snapshot().contains(line))
             tracedBeforeLogged.append(line);
     });
 
@@ -387,7 +363,7 @@ void HttpManagerTest::pathIsNormalised()
     post("path", given, "{}");
     QCOMPARE(m_service->lastRequest().path, sent);
     const QString queued = "[HTTP] 入队 #1 op=path path=" + sent + " guid=";
-    const QStringList texts = tracedTexts(traces);
+    const QStringList texts = signalTexts(traces);
     QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return text.startsWith(queued); }));
 }
 
@@ -499,15 +475,15 @@ void HttpManagerTest::secretIsTrimmedAndNeverLogged()
     QVERIFY2(result.success, qPrintable(result.errorMessage));
     QCOMPARE(m_service->lastRequest().header("X-Device-Id"), session.deviceId.toUtf8());
 
-    QVERIFY(tracedTexts(traces).contains(QStringLiteral("[HTTP worker] 会话已设置 guid=%1 deviceId=%2 secret=<set>")
+    QVERIFY(signalTexts(traces).contains(QStringLiteral("[HTTP worker] 会话已设置 guid=%1 deviceId=%2 secret=<set>")
                                              .arg(session.userId)
                                              .arg(session.deviceId)));
-    for (const QString &message : logSnapshot())
+    for (const QString &message : ProcessLog::snapshot())
         QVERIFY2(!message.contains(session.deviceSecret), qPrintable(message));
 
     m_manager->setSession(0, "   ", "");
     QTRY_VERIFY_WITH_TIMEOUT(
-        logSnapshot().contains("[HTTP worker] 会话已设置 guid=0 deviceId=<empty> secret=<empty>"), 5000);
+        ProcessLog::snapshot().contains("[HTTP worker] 会话已设置 guid=0 deviceId=<empty> secret=<empty>"), 5000);
 }
 
 void HttpManagerTest::unsignedRequestDeviceIdHeader()
@@ -632,7 +608,7 @@ void HttpManagerTest::unansweredRequestTimesOut()
     QVERIFY(!m_manager->busy());
     QCOMPARE(m_service->requestsTo(testPath).size(), 1);
 
-    QVERIFY(!tracedTexts(traces).filter(QStringLiteral(" success=false status=0 elapsed=")).isEmpty());
+    QVERIFY(!signalTexts(traces).filter(QStringLiteral(" success=false status=0 elapsed=")).isEmpty());
 }
 
 void HttpManagerTest::droppedConnectionIsNetworkFailure()
