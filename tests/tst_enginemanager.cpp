@@ -47,6 +47,7 @@ private slots:
     void pathSettersTrimAndIgnoreBlanks();
 
 private:
+    std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
     QByteArray expectedRuntimeConfig() const;
     QList<EngineEvent> record() const { return m_workspace.record(); }
     void waitForCheckRunUnderWay();
@@ -103,7 +104,7 @@ bool EngineManagerTest::tunDeviceExists() const
 
 void EngineManagerTest::startReachesRunningThroughTwoFreshPipes()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -180,7 +181,7 @@ void EngineManagerTest::startReachesRunningThroughTwoFreshPipes()
 
 void EngineManagerTest::stopWhileIdleDoesNothing()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->stop();
     QTest::qWait(300);
@@ -209,7 +210,7 @@ void EngineManagerTest::checkRunRefusalCarriesEngineText()
     QFETCH(QString, message);
     setEngineBehaviour(mode);
 
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     if (!useTemplate)
         QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -251,7 +252,7 @@ void EngineManagerTest::startSucceedsDespiteSlowOrUnusualEngines()
     QFETCH(QByteArray, script);
     setEngineBehaviour(mode, script);
 
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -266,7 +267,7 @@ void EngineManagerTest::startSucceedsDespiteSlowOrUnusualEngines()
 
 void EngineManagerTest::restartWhileRunningStartsAgainWithSameConfiguration()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -296,7 +297,7 @@ void EngineManagerTest::restartWhileRunningStartsAgainWithSameConfiguration()
 void EngineManagerTest::restartDuringCheckRunCompletesTheRestart()
 {
     qputenv("FAKE_ENGINE_MODE", "check:delay-open:700");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -322,7 +323,7 @@ void EngineManagerTest::restartDuringCheckRunCompletesTheRestart()
 void EngineManagerTest::stopDuringCheckRunSkipsTheRealRunSilently()
 {
     qputenv("FAKE_ENGINE_MODE", "check:delay-open:700");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -350,7 +351,7 @@ void EngineManagerTest::stopDuringCheckRunSkipsTheRealRunSilently()
 void EngineManagerTest::stopThenStartDuringCheckRunStillStarts()
 {
     qputenv("FAKE_ENGINE_MODE", "check:delay-open:700");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -373,7 +374,7 @@ void EngineManagerTest::stopAfterCheckRunEndsTheStartSilently()
 {
     // The engine takes its time to announce itself; the stop comes first.
     qputenv("FAKE_ENGINE_SCRIPT", R"([["sleep",3000],["out","vessin-server started (tun)\n"]])");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -393,7 +394,7 @@ void EngineManagerTest::stopAfterCheckRunEndsTheStartSilently()
 void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
 {
     qputenv("FAKE_ENGINE_MODE", "exit-after-ready:700");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -420,7 +421,7 @@ void EngineManagerTest::outputArrivesInBatchesPerChannel()
     qputenv("FAKE_ENGINE_SCRIPT", R"([["sleep",400],["out","alpha\n"],["sleep",30],["out","   \n"],)"
                                   R"(["sleep",30],["out","beta\n"],["err","gamma\n"],["sleep",400],)"
                                   R"(["out","vessin-server started (tun)\n"]])");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -441,7 +442,7 @@ void EngineManagerTest::outputArrivesInBatchesPerChannel()
 void EngineManagerTest::shutdownEndsRunningEngineAndRemovesRoutes()
 {
     qputenv("FAKE_ENGINE_MODE", "ignore-term");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"198.51.100.0/24", "203.0.113.7"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -464,7 +465,7 @@ void EngineManagerTest::shutdownEndsRunningEngineAndRemovesRoutes()
 
 void EngineManagerTest::shutdownWithoutWorkerThreadOnlyClearsConfiguration()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     manager->shutdown();
@@ -478,7 +479,7 @@ void EngineManagerTest::shutdownWithoutWorkerThreadOnlyClearsConfiguration()
 
 void EngineManagerTest::startWhileStartingReturnsTrueAndDoesNothing()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -496,7 +497,7 @@ void EngineManagerTest::startWhileStartingReturnsTrueAndDoesNothing()
 
 void EngineManagerTest::earlyFailuresKeepIdle()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
 
     manager->setExecutablePath(m_workspace.filePath("nowhere/vessin-server"));
@@ -537,7 +538,7 @@ void EngineManagerTest::earlyFailuresKeepIdle()
 
 void EngineManagerTest::pathSettersTrimAndIgnoreBlanks()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     QSignalSpy paths(manager.get(), &SingBoxManager::pathsChanged);
     QCOMPARE(manager->configPath(), QStringLiteral(":/data/config.json"));
 

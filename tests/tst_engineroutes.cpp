@@ -55,6 +55,7 @@ private slots:
     void namespaceCancelDuringFirstAddRemovesIt();
 
 private:
+    std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
     QStringList ipCalls() const { return readLines(m_workspace.ipRecordPath()); }
     QSet<QString> gatewayRoutes() const;
 
@@ -335,7 +336,7 @@ void EngineRoutesTest::missingRouteProgramFailsToStart()
 void EngineRoutesTest::namespaceTableHoldsExactlyTheGameNetworks()
 {
     REQUIRE_NAMESPACE();
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "203.0.113.9", "", "198.51.100.77/24", " 192.0.2.5 / 32 ",
                              "10.20.30.40/8", "203.0.113.200/16"});
@@ -357,7 +358,7 @@ void EngineRoutesTest::namespaceRoutesGoWhenEngineEnds()
 {
     REQUIRE_NAMESPACE();
     qputenv("FAKE_ENGINE_MODE", "exit-after-ready:800");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -372,7 +373,7 @@ void EngineRoutesTest::namespaceRoutesGoWhenEngineEnds()
 void EngineRoutesTest::namespaceRoutesGoAtShutdown()
 {
     REQUIRE_NAMESPACE();
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -389,7 +390,7 @@ void EngineRoutesTest::namespaceFailingAddLeavesNoRoute()
     REQUIRE_NAMESPACE();
     qputenv("FAKE_IP_FAIL_ON", "replace 192.0.2.5/32");
     qputenv("FAKE_IP_FAIL_OUTPUT", "RTNETLINK answers: Network is unreachable");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
@@ -418,7 +419,7 @@ void EngineRoutesTest::namespaceCancelDuringFirstAddRemovesIt()
     REQUIRE_NAMESPACE();
     qputenv("FAKE_IP_SLOW_ON", "replace 203.0.0.0/16");
     qputenv("FAKE_IP_SLOW", "1");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));

@@ -30,6 +30,7 @@ private slots:
     void missingEngineProgramFailsTheCheckRun();
 
 private:
+    std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
 
     EngineWorkspace m_workspace;
 };
@@ -94,7 +95,7 @@ void EngineStartFailuresTest::startFailsWithMessage()
     QFETCH(bool, realRunLaunched);
     setEngineBehaviour(mode, script);
 
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -117,7 +118,7 @@ void EngineStartFailuresTest::startFailsWithMessage()
 void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
 {
     qputenv("FAKE_ENGINE_MODE", "no-ready,ignore-term");
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
@@ -151,7 +152,7 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, config);
     QFETCH(QString, message);
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     // Only a malformed request that reaches the worker ahead of a real start
@@ -169,7 +170,7 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
 
 void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
 {
-    auto manager = m_workspace.makeManager();
+    auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     emit manager->startRequested(m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"}, m_workspace.path(), "{}");
