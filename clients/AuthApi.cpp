@@ -6,7 +6,6 @@
 #include "platform/DataProtection.h"
 
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace {
@@ -44,9 +43,6 @@ QVariantMap findMembership(const QJsonObject &data)
 AuthApi::AuthApi(QObject *parent)
     : QObject(parent)
 {
-    const QString fromEnvironment = qEnvironmentVariable("VESSIN_API_BASE_URL");
-    m_baseUrl = fromEnvironment.isEmpty() ? store()->apiBaseUrl() : fromEnvironment;
-
     m_deviceId = m_settings.value(store()->settingsDeviceIdKey()).toString();
     if (m_deviceId.isEmpty() || m_deviceId.size() > maximumDeviceIdLength) {
         m_deviceId = newDeviceId();
@@ -56,19 +52,16 @@ AuthApi::AuthApi(QObject *parent)
 
 QString AuthApi::baseUrl() const
 {
-    return m_baseUrl;
+    return m_baseUrl.value();
 }
 
 void AuthApi::setBaseUrl(const QString &url)
 {
-    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
-    const QString normalised = url.trimmed().remove(trailingSlashes);
-    if (normalised.isEmpty() || normalised == m_baseUrl)
+    if (!m_baseUrl.set(url))
         return;
-    m_baseUrl = normalised;
     Q_EMIT baseUrlChanged();
-    if (m_httpManager)
-        m_httpManager->setBaseUrl(m_baseUrl);
+    if (HttpManager *manager = m_transport.manager())
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 QString AuthApi::deviceId() const
@@ -93,16 +86,10 @@ void AuthApi::setAutoLoginEnabled(bool enabled)
 
 void AuthApi::setHttpManager(HttpManager *manager)
 {
-    if (manager == m_httpManager)
+    if (!m_transport.attach(manager, this, &AuthApi::handleResponse))
         return;
-    if (m_responseConnection)
-        disconnect(m_responseConnection);
-    m_httpManager = manager;
-    if (!m_httpManager)
-        return;
-    m_httpManager->setDeviceId(m_deviceId);
-    m_httpManager->setBaseUrl(m_baseUrl);
-    m_responseConnection = connect(m_httpManager, &HttpManager::responseReady, this, &AuthApi::handleResponse);
+    manager->setDeviceId(m_deviceId);
+    manager->setBaseUrl(m_baseUrl.value());
 }
 
 void AuthApi::sendCode(const QString &phone, const QString &scene)
@@ -178,12 +165,13 @@ void AuthApi::clearSession()
 void AuthApi::send(const QString &operation, const QString &path, const QJsonObject &body, bool withDeviceId,
                    const QString &phone, const QString &scene)
 {
-    if (!m_httpManager) {
+    HttpManager *manager = m_transport.manager();
+    if (!manager) {
         Q_EMIT requestFailed(operation, QStringLiteral("网络管理器未初始化"));
         return;
     }
     const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 id = m_httpManager->postJson(operation, path, text, 0, false, withDeviceId);
+    const quint64 id = manager->postJson(operation, path, text, 0, false, withDeviceId);
     m_pending.insert(id, RequestMeta{phone.trimmed(), scene});
 }
 

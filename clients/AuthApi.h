@@ -1,14 +1,14 @@
 #pragma once
 
+#include "core/HttpManagerLink.h"
+#include "core/ServiceBaseUrl.h"
+
 #include <QHash>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QVariantMap>
-
-class HttpManager;
 
 // Client of the service's passport: SMS codes, sign-in by code or password,
 // registration, password reset, token refresh, and the device identity and
@@ -68,9 +68,8 @@ private:
     QString storedText(const QString &key) const;
 
     QSettings m_settings;
-    QString m_baseUrl;
+    ServiceBaseUrl m_baseUrl;
     QString m_deviceId;
-    HttpManager *m_httpManager = nullptr;
-    QMetaObject::Connection m_responseConnection;
+    HttpManagerLink m_transport;
     QHash<quint64, RequestMeta> m_pending;
 };

@@ -64,43 +64,31 @@ QString variantText(const QJsonValue &value)
 GameListApi::GameListApi(QObject *parent)
     : QObject(parent)
 {
-    const QString fromEnvironment = qEnvironmentVariable("VESSIN_API_BASE_URL");
-    m_baseUrl = fromEnvironment.isEmpty() ? GlobalData::instance()->apiBaseUrl() : fromEnvironment;
 }
 
 QString GameListApi::baseUrl() const
 {
-    return m_baseUrl;
+    return m_baseUrl.value();
 }
 
 void GameListApi::setBaseUrl(const QString &url)
 {
-    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
-    const QString normalised = url.trimmed().remove(trailingSlashes);
-    if (normalised.isEmpty() || normalised == m_baseUrl)
+    if (!m_baseUrl.set(url))
         return;
-    m_baseUrl = normalised;
     Q_EMIT baseUrlChanged();
-    if (m_httpManager)
-        m_httpManager->setBaseUrl(m_baseUrl);
+    if (HttpManager *manager = m_transport.manager())
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 bool GameListApi::busy() const
 {
-    return m_pendingCount > 0;
+    return m_pending.busy();
 }
 
 void GameListApi::setHttpManager(HttpManager *manager)
 {
-    if (manager == m_httpManager)
-        return;
-    if (m_responseConnection)
-        disconnect(m_responseConnection);
-    m_httpManager = manager;
-    if (!m_httpManager)
-        return;
-    m_httpManager->setBaseUrl(m_baseUrl);
-    m_responseConnection = connect(m_httpManager, &HttpManager::responseReady, this, &GameListApi::handleResponse);
+    if (m_transport.attach(manager, this, &GameListApi::handleResponse))
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 void GameListApi::loadCommon()
@@ -143,29 +131,17 @@ QString GameListApi::detailKey(const QString &packageName, const QString &countr
 
 quint64 GameListApi::send(const QString &operation, const QString &path, const QJsonObject &body)
 {
-    if (!m_httpManager) {
+    HttpManager *manager = m_transport.manager();
+    if (!manager) {
         Q_EMIT requestFailed(operation, QStringLiteral("网络管理器未初始化"));
         return 0;
     }
     const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 id = m_httpManager->postJson(operation, path, text, 0, false, false);
+    const quint64 id = manager->postJson(operation, path, text, 0, false, false);
     m_pendingOperations.insert(id, operation);
-    raisePending();
+    if (m_pending.raise())
+        Q_EMIT busyChanged();
     return id;
-}
-
-void GameListApi::raisePending()
-{
-    if (++m_pendingCount == 1)
-        Q_EMIT busyChanged();
-}
-
-void GameListApi::lowerPending()
-{
-    if (m_pendingCount == 0)
-        return;
-    if (--m_pendingCount == 0)
-        Q_EMIT busyChanged();
 }
 
 void GameListApi::handleResponse(quint64 requestId, const QString &, bool success, int, const QVariantMap &response,
@@ -181,7 +157,8 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
         m_detailKeysInFlight.remove(detail.value());
         m_pendingDetailKeys.erase(detail);
     }
-    lowerPending();
+    if (m_pending.lower())
+        Q_EMIT busyChanged();
 
     if (!success) {
         Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("游戏列表请求失败") : errorMessage);

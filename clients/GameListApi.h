@@ -1,14 +1,16 @@
 #pragma once
 
+#include "core/HttpManagerLink.h"
+#include "core/PendingRequestCounter.h"
+#include "core/ServiceBaseUrl.h"
+
 #include <QHash>
-#include <QMetaObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
 
-class HttpManager;
 class QJsonObject;
 
 // Client of the game catalogue: common games, catalogue pages with search,
@@ -51,16 +53,13 @@ private:
     quint64 send(const QString &operation, const QString &path, const QJsonObject &body);
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
-    void raisePending();
-    void lowerPending();
     void emitPage(const QVariantMap &data);
     void emitCommon(const QVariantMap &data);
     void emitDetail(const QVariantMap &data);
 
-    QString m_baseUrl;
-    int m_pendingCount = 0;
-    HttpManager *m_httpManager = nullptr;
-    QMetaObject::Connection m_responseConnection;
+    ServiceBaseUrl m_baseUrl;
+    PendingRequestCounter m_pending;
+    HttpManagerLink m_transport;
     QHash<quint64, QString> m_pendingOperations;
     QHash<quint64, QString> m_pendingDetailKeys;
     QSet<QString> m_detailKeysInFlight;

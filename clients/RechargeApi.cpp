@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QtDebug>
 
@@ -61,15 +60,22 @@ QString setOrEmpty(const QString &value)
     return value.isEmpty() ? QStringLiteral("<empty>") : QStringLiteral("<set>");
 }
 
+QJsonObject orderBody(qlonglong guid, qlonglong orderId)
+{
+    return {{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
+}
+
+// The page is kept within 1..kMaxPage, the page size within 1..kMaxPageSize.
+QJsonObject pageBody(qlonglong guid, int page, int pageSize)
+{
+    return {{QStringLiteral("guid"), guid},
+            {QStringLiteral("page"), qBound(1, page, kMaxPage)},
+            {QStringLiteral("page_size"), qBound(1, pageSize, kMaxPageSize)}};
+}
+
 QString compactJson(const QJsonObject &object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-QString trimmedBaseUrl(const QString &url)
-{
-    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
-    return url.trimmed().remove(trailingSlashes);
 }
 
 // --- Readings of the service's JSON (as converted into variants by the transport) ---
@@ -206,34 +212,21 @@ QVariantMap mergedLeaderTeam(const QVariantMap &data)
 RechargeApi::RechargeApi(QObject *parent)
     : QObject(parent)
 {
-    const QString fromEnvironment = QString::fromUtf8(qgetenv("VESSIN_API_BASE_URL"));
-    m_baseUrl = fromEnvironment.isEmpty() ? GlobalData::instance()->apiBaseUrl() : fromEnvironment;
 }
 
 void RechargeApi::setHttpManager(HttpManager *manager)
 {
-    if (manager == m_httpManager.data())
-        return;
-    if (m_replyConnection)
-        disconnect(m_replyConnection);
-    m_replyConnection = {};
-    m_httpManager = manager;
-    if (!manager)
-        return;
-    manager->setBaseUrl(m_baseUrl);
-    m_replyConnection = connect(manager, &HttpManager::responseReady, this,
-                                &RechargeApi::handleResponse);
+    if (m_transport.attach(manager, this, &RechargeApi::handleResponse))
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 void RechargeApi::setBaseUrl(const QString &url)
 {
-    const QString normalized = trimmedBaseUrl(url);
-    if (normalized.isEmpty() || normalized == m_baseUrl)
+    if (!m_baseUrl.set(url))
         return;
-    m_baseUrl = normalized;
     emit baseUrlChanged();
-    if (m_httpManager)
-        m_httpManager->setBaseUrl(m_baseUrl);
+    if (HttpManager *manager = m_transport.manager())
+        manager->setBaseUrl(m_baseUrl.value());
 }
 
 void RechargeApi::setSession(qlonglong guid, const QString &deviceSecret, const QString &deviceId)
@@ -241,8 +234,8 @@ void RechargeApi::setSession(qlonglong guid, const QString &deviceSecret, const 
     m_guid = guid;
     m_deviceSecret = deviceSecret.trimmed();
     m_deviceId = deviceId.trimmed();
-    if (m_httpManager)
-        m_httpManager->setSession(m_guid, m_deviceSecret, m_deviceId);
+    if (m_transport.manager())
+        m_transport.manager()->setSession(m_guid, m_deviceSecret, m_deviceId);
     emit sessionChanged();
 }
 
@@ -255,8 +248,8 @@ void RechargeApi::clearSession()
         if (!m_publicRequests.contains(it.key()))
             m_requestsOfClearedSession.insert(it.key());
     }
-    if (m_httpManager)
-        m_httpManager->clearSession();
+    if (m_transport.manager())
+        m_transport.manager()->clearSession();
     emit sessionChanged();
 }
 
@@ -289,34 +282,27 @@ void RechargeApi::createGroupOrder(qlonglong guid, const QVariantMap &selection)
 
 void RechargeApi::createPcPayment(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kPcPay, kPcPayPath, guid, body, orderId);
+    postJson(kPcPay, kPcPayPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::queryPayStatus(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kPayStatus, kPayStatusPath, guid, body, orderId);
+    postJson(kPayStatus, kPayStatusPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::loadOrders(qlonglong guid, int page, int pageSize)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid},
-                           {QStringLiteral("page"), qBound(1, page, kMaxPage)},
-                           {QStringLiteral("page_size"), qBound(1, pageSize, kMaxPageSize)}};
-    postJson(kOrders, kOrdersPath, guid, body, 0);
+    postJson(kOrders, kOrdersPath, guid, pageBody(guid, page, pageSize), 0);
 }
 
 void RechargeApi::loadOrderDetail(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kOrderDetail, kOrderDetailPath, guid, body, orderId);
+    postJson(kOrderDetail, kOrderDetailPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::cancelOrder(qlonglong guid, qlonglong orderId)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid}, {QStringLiteral("order_id"), orderId}};
-    postJson(kCancelOrder, kCancelOrderPath, guid, body, orderId);
+    postJson(kCancelOrder, kCancelOrderPath, guid, orderBody(guid, orderId), orderId);
 }
 
 void RechargeApi::loadGroupDetail(qlonglong guid, const QVariantMap &query)
@@ -336,10 +322,7 @@ void RechargeApi::createLeaderTeam(qlonglong guid, const QVariantMap &selection)
 
 void RechargeApi::loadLeaderTeams(qlonglong guid, int page, int pageSize)
 {
-    const QJsonObject body{{QStringLiteral("guid"), guid},
-                           {QStringLiteral("page"), qBound(1, page, kMaxPage)},
-                           {QStringLiteral("page_size"), qBound(1, pageSize, kMaxPageSize)}};
-    postJson(kLeaderTeams, kLeaderTeamsPath, guid, body, 0);
+    postJson(kLeaderTeams, kLeaderTeamsPath, guid, pageBody(guid, page, pageSize), 0);
 }
 
 void RechargeApi::loadLeaderTeamDetail(qlonglong guid, const QString &teamCode, qlonglong teamId)
@@ -383,13 +366,13 @@ void RechargeApi::postJson(const QString &operation, const QString &path, qlongl
         emit requestFailed(operation, kSessionInvalidMessage);
         return;
     }
-    if (!m_httpManager) {
+    if (!m_transport.manager()) {
         logLine(QStringLiteral("[Recharge] 拒绝请求 op=%1：HttpManager 未初始化").arg(operation));
         emit requestFailed(operation, kNoTransportMessage);
         return;
     }
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 requestId = m_httpManager->postJson(operation, path, bytes, guid, true, false);
+    const quint64 requestId = m_transport.manager()->postJson(operation, path, bytes, guid, true, false);
     logLine(QStringLiteral("[Recharge] 请求已提交 #%1 op=%2 path=%3 guid=%4 context=%5")
                 .arg(QString::number(requestId), operation, path, QString::number(guid),
                      QString::number(context)));
@@ -399,13 +382,13 @@ void RechargeApi::postJson(const QString &operation, const QString &path, qlongl
 void RechargeApi::postPublicJson(const QString &operation, const QString &path,
                                  const QJsonObject &body, qlonglong context)
 {
-    if (!m_httpManager) {
+    if (!m_transport.manager()) {
         logLine(QStringLiteral("[Recharge] 拒绝公开请求 op=%1：HttpManager 未初始化").arg(operation));
         emit requestFailed(operation, kNoTransportMessage);
         return;
     }
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 requestId = m_httpManager->postJson(operation, path, bytes, 0, false, false);
+    const quint64 requestId = m_transport.manager()->postJson(operation, path, bytes, 0, false, false);
     logLine(QStringLiteral("[Recharge] 公开请求已提交 #%1 op=%2 path=%3 guid=0 signed=false context=%4")
                 .arg(QString::number(requestId), operation, path, QString::number(context)));
     m_publicRequests.insert(requestId);
@@ -425,30 +408,7 @@ QJsonObject RechargeApi::requestBody(qlonglong guid, const QVariantMap &map) con
 void RechargeApi::registerRequest(quint64 requestId, qlonglong context)
 {
     m_requestContexts.insert(requestId, context);
-    raisePending();
-}
-
-void RechargeApi::setBusy(bool busy)
-{
-    if (busy)
-        raisePending();
-    else
-        lowerPending();
-}
-
-void RechargeApi::raisePending()
-{
-    const bool wasBusy = this->busy();
-    ++m_pendingCount;
-    if (this->busy() != wasBusy)
-        emit busyChanged();
-}
-
-void RechargeApi::lowerPending()
-{
-    const bool wasBusy = this->busy();
-    m_pendingCount = qMax(m_pendingCount - 1, 0);
-    if (this->busy() != wasBusy)
+    if (m_pending.raise())
         emit busyChanged();
 }
 
@@ -473,7 +433,8 @@ void RechargeApi::handleResponse(quint64 requestId, const QString &operation, bo
     const qlonglong context = m_requestContexts.take(requestId);
     const bool wasPublic = m_publicRequests.remove(requestId);
     const bool ofClearedSession = m_requestsOfClearedSession.remove(requestId);
-    lowerPending();
+    if (m_pending.lower())
+        emit busyChanged();
 
     logLine(QStringLiteral("[Recharge] 收到回调 #%1 op=%2 success=%3 httpStatus=%4 keys=%5")
                 .arg(QString::number(requestId), operation,

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "core/HttpManagerLink.h"
+#include "core/PendingRequestCounter.h"
+#include "core/ServiceBaseUrl.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-
-class HttpManager;
 
 // Client of the membership purchase service: plans and prices, orders in the
 // shared, private and group modes and for a seat in a leader's team, the WeChat
@@ -37,9 +38,9 @@ public:
     // Attaches the transport (not owned) and hands it this client's base URL.
     void setHttpManager(HttpManager *manager);
 
-    QString baseUrl() const { return m_baseUrl; }
+    QString baseUrl() const { return m_baseUrl.value(); }
     void setBaseUrl(const QString &url);
-    bool busy() const { return m_pendingCount > 0; }
+    bool busy() const { return m_pending.busy(); }
 
     Q_INVOKABLE void setSession(qlonglong guid, const QString &deviceSecret, const QString &deviceId);
     Q_INVOKABLE void clearSession();
@@ -92,14 +93,11 @@ private:
     void postPublicJson(const QString &operation, const QString &path, const QJsonObject &body,
                         qlonglong context);
     QJsonObject requestBody(qlonglong guid, const QVariantMap &map) const;
-    void setBusy(bool busy);
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
 
     bool sessionAllows(qlonglong guid) const;
     void registerRequest(quint64 requestId, qlonglong context);
-    void raisePending();
-    void lowerPending();
     void logLine(const QString &line);
     void handleEntryReply(quint64 requestId, const QString &operation, bool wasPublic,
                           const QVariantMap &response);
@@ -110,13 +108,12 @@ private:
     void loadPaidGroupOrderDetail(const QVariantList &orders);
     void logGroupDetail(const QVariantMap &data);
 
-    QString m_baseUrl;
+    ServiceBaseUrl m_baseUrl;
     QString m_deviceId;
     QString m_deviceSecret;
     qlonglong m_guid = 0;
-    int m_pendingCount = 0;
-    QPointer<HttpManager> m_httpManager;
-    QMetaObject::Connection m_replyConnection;
+    PendingRequestCounter m_pending;
+    HttpManagerLink m_transport;
     QHash<quint64, qlonglong> m_requestContexts;
     QSet<quint64> m_publicRequests;
     // Signed requests in flight when the session was cleared: their replies

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <optional>
+
 namespace {
 
 const QString kRecentBoostedGameFileName = QStringLiteral("recent_boosted_game.json");
@@ -104,6 +106,19 @@ QString recentBoostedGameFilePath()
 QString gameRouteSelectionsFilePath()
 {
     return QDir(stateDirectory()).filePath(kGameRouteSelectionsFileName);
+}
+
+// The object a JSON text holds; nullopt when the text is not JSON or holds no
+// object (problem, when given, then says why the parser stopped).
+std::optional<QJsonObject> parsedJsonObject(const QByteArray &text, QString *problem = nullptr)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject())
+        return document.object();
+    if (problem)
+        *problem = error.errorString();
+    return std::nullopt;
 }
 
 struct JsonFileWrite
@@ -383,10 +398,8 @@ void GlobalData::restorePublicPurchaseEntry()
     const QVariant value = m_settings.value(kPublicPurchaseEntryCache);
     m_publicPurchaseEntry = value.toMap();
     if (m_publicPurchaseEntry.isEmpty() && value.typeId() == QMetaType::QString) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(value.toString().toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError && document.isObject())
-            m_publicPurchaseEntry = document.object().toVariantMap();
+        if (const auto object = parsedJsonObject(value.toString().toUtf8()))
+            m_publicPurchaseEntry = object->toVariantMap();
     }
     if (m_publicPurchaseEntry.isEmpty())
         return;
@@ -571,11 +584,7 @@ void GlobalData::restoreRecentBoostedGame()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    const QVariantMap map = error.error == QJsonParseError::NoError && document.isObject()
-                                ? document.object().toVariantMap()
-                                : QVariantMap();
+    const QVariantMap map = parsedJsonObject(file.readAll()).value_or(QJsonObject()).toVariantMap();
     const QString id = map.value(QStringLiteral("id")).toString();
     if (id.isEmpty())
         return;
@@ -590,14 +599,14 @@ void GlobalData::restoreGameRouteSelections()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    QString problem;
+    const auto parsed = parsedJsonObject(file.readAll(), &problem);
+    if (!parsed) {
         qWarning().noquote() << QStringLiteral("[Data] 游戏线路选择配置无效，已忽略 path=%1 error=%2")
-                                    .arg(path, error.errorString());
+                                    .arg(path, problem);
         return;
     }
-    const QJsonObject object = document.object();
+    const QJsonObject &object = *parsed;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString id = it.key().trimmed();
         const QString key = it.value().isString() ? it.value().toString().trimmed() : QString();

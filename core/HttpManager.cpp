@@ -18,8 +18,7 @@ QString initialBaseUrl()
     // Also makes sure the store exists on this (the GUI) thread before the
     // worker thread reads its message table.
     const QString fallback = GlobalData::instance()->apiBaseUrl();
-    const QString fromEnvironment =
-        HttpManagerWorker::normalizedBaseUrl(QString::fromUtf8(qgetenv("VESSIN_API_BASE_URL")));
+    const QString fromEnvironment = ServiceBaseUrl::normalized(ServiceBaseUrl::fromEnvironment());
     return fromEnvironment.isEmpty() ? fallback : fromEnvironment;
 }
 
@@ -29,7 +28,7 @@ HttpManager::HttpManager(QObject *parent)
     : QObject(parent)
     , m_baseUrl(initialBaseUrl())
 {
-    m_worker = new HttpManagerWorker(m_baseUrl);
+    m_worker = new HttpManagerWorker(m_baseUrl.value());
     m_worker->moveToThread(&m_workerThread);
     connect(&m_workerThread, &QThread::started, m_worker, &HttpManagerWorker::initialize);
     connect(&m_workerThread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -61,7 +60,7 @@ quint64 HttpManager::postJson(const QString &operation, const QString &path, con
                     .arg(QString::number(requestId), operation, cleanPath, QString::number(guid),
                          boolText(signedRequest), boolText(withDeviceId)));
 
-    if (++m_busyCount == 1)
+    if (m_pending.raise())
         emit busyChanged();
 
     QMetaObject::invokeMethod(m_worker, "postJson", Qt::QueuedConnection,
@@ -74,23 +73,21 @@ quint64 HttpManager::postJson(const QString &operation, const QString &path, con
 
 QString HttpManager::baseUrl() const
 {
-    return m_baseUrl;
+    return m_baseUrl.value();
 }
 
 void HttpManager::setBaseUrl(const QString &url)
 {
-    const QString normalized = HttpManagerWorker::normalizedBaseUrl(url);
-    if (normalized.isEmpty() || normalized == m_baseUrl)
+    if (!m_baseUrl.set(url))
         return;
-    m_baseUrl = normalized;
     emit baseUrlChanged();
     QMetaObject::invokeMethod(m_worker, "setBaseUrl", Qt::QueuedConnection,
-                              Q_ARG(QString, m_baseUrl));
+                              Q_ARG(QString, m_baseUrl.value()));
 }
 
 bool HttpManager::busy() const
 {
-    return m_busyCount > 0;
+    return m_pending.busy();
 }
 
 void HttpManager::setDeviceId(const QString &deviceId)
@@ -124,7 +121,7 @@ void HttpManager::relayResponse(quint64 requestId, const QString &operation, boo
                     .arg(QString::number(requestId), operation, boolText(success),
                          QString::number(httpStatus), response.keys().join(QLatin1Char(','))));
 
-    if (m_busyCount > 0 && --m_busyCount == 0)
+    if (m_pending.lower())
         emit busyChanged();
 
     emit responseReady(requestId, operation, success, httpStatus, response, errorMessage);

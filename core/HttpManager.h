@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/PendingRequestCounter.h"
+#include "core/ServiceBaseUrl.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -54,7 +57,7 @@ private:
 
     QThread m_workerThread;
     HttpManagerWorker *m_worker = nullptr;
-    QString m_baseUrl;
+    ServiceBaseUrl m_baseUrl;
     quint64 m_nextRequestId = 0;
-    int m_busyCount = 0;
+    PendingRequestCounter m_pending;
 };

@@ -1,6 +1,7 @@
 #include "HttpManagerWorker.h"
 
 #include "core/GlobalData.h"
+#include "core/ServiceBaseUrl.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
@@ -58,8 +58,7 @@ QString HttpManagerWorker::normalizedPath(const QString &path)
 
 QString HttpManagerWorker::normalizedBaseUrl(const QString &url)
 {
-    static const QRegularExpression trailingSlashes(QStringLiteral("/+$"));
-    return url.trimmed().remove(trailingSlashes);
+    return ServiceBaseUrl::normalized(url);
 }
 
 QString HttpManagerWorker::endpoint(const QString &path) const

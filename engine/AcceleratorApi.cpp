@@ -179,15 +179,7 @@ void AcceleratorApi::setSession(long long guid, const QString &secret, const QSt
 
 void AcceleratorApi::setHttpManager(HttpManager *httpManager)
 {
-    if (m_httpManager == httpManager)
-        return;
-    if (m_responseConnection)
-        disconnect(m_responseConnection);
-    m_httpManager = httpManager;
-    if (httpManager) {
-        m_responseConnection = connect(httpManager, &HttpManager::responseReady, this,
-                                       &AcceleratorApi::handleResponse);
-    }
+    m_transport.attach(httpManager, this, &AcceleratorApi::handleResponse);
 }
 
 void AcceleratorApi::clearSession()
@@ -248,7 +240,7 @@ void AcceleratorApi::loadNodeConfig(long long guid, const QVariantMap &game, con
 bool AcceleratorApi::checkTransportAndSession(long long guid, const QString &operation,
                                               const QString &sessionMessage)
 {
-    if (!m_httpManager) {
+    if (!m_transport.manager()) {
         refuse(operation, QStringLiteral("网络管理器未初始化"));
         return false;
     }
@@ -270,7 +262,7 @@ void AcceleratorApi::postJson(const QString &path, long long guid, const QJsonOb
                               const QString &nodeId)
 {
     const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const quint64 requestId = m_httpManager->postJson(operation, path, json, guid, true, false);
+    const quint64 requestId = m_transport.manager()->postJson(operation, path, json, guid, true, false);
 
     m_operations.insert(requestId, operation);
     m_gameIds.insert(requestId, gameId);
@@ -370,7 +362,7 @@ void AcceleratorApi::handleRouteList(quint64 requestId, int httpStatus, const QV
 
 bool AcceleratorApi::busy() const
 {
-    return m_busyCount > 0;
+    return m_pending.busy();
 }
 
 QString AcceleratorApi::lastError() const
@@ -385,9 +377,7 @@ QVariantList AcceleratorApi::routes() const
 
 void AcceleratorApi::setBusy(bool busy)
 {
-    const bool wasBusy = this->busy();
-    m_busyCount = busy ? m_busyCount + 1 : qMax(0, m_busyCount - 1);
-    if (this->busy() != wasBusy)
+    if (busy ? m_pending.raise() : m_pending.lower())
         emit busyChanged();
 }
 

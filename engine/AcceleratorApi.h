@@ -1,18 +1,17 @@
 #pragma once
 
+#include "core/HttpManagerLink.h"
+#include "core/PendingRequestCounter.h"
+
 #include <QHash>
 #include <QJsonObject>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
-
-class HttpManager;
 
 // Client of the acceleration service's two route operations: the route list of a
 // game and the proxy configuration of one route. It also turns the many shapes in
@@ -99,8 +98,7 @@ private:
     void setRoutes(const QVariantList &routes);
     void log(const QString &line);
 
-    QPointer<HttpManager> m_httpManager;
-    QMetaObject::Connection m_responseConnection;
+    HttpManagerLink m_transport;
     QHash<quint64, QString> m_operations;
     QHash<quint64, QString> m_gameIds;
     QHash<quint64, QString> m_nodeIds;
@@ -112,5 +110,5 @@ private:
     QString m_deviceId;
     QString m_lastError;
     QVariantList m_routes;
-    int m_busyCount = 0;
+    PendingRequestCounter m_pending;
 };

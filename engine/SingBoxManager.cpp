@@ -120,28 +120,25 @@ QString SingBoxManager::displayPath(const QString &path)
 
 void SingBoxManager::setExecutablePath(const QString &path)
 {
-    const QString value = normalisedPath(path);
-    if (value.isEmpty() || value == m_executablePath)
-        return;
-    m_executablePath = value;
-    emit pathsChanged();
+    updatePath(m_executablePath, path);
 }
 
 void SingBoxManager::setConfigPath(const QString &path)
 {
-    const QString value = normalisedPath(path);
-    if (value.isEmpty() || value == m_configPath)
-        return;
-    m_configPath = value;
-    emit pathsChanged();
+    updatePath(m_configPath, path);
 }
 
 void SingBoxManager::setDataDirectory(const QString &path)
 {
+    updatePath(m_dataDirectory, path);
+}
+
+void SingBoxManager::updatePath(QString &held, const QString &path)
+{
     const QString value = normalisedPath(path);
-    if (value.isEmpty() || value == m_dataDirectory)
+    if (value.isEmpty() || value == held)
         return;
-    m_dataDirectory = value;
+    held = value;
     emit pathsChanged();
 }
 

@@ -113,6 +113,8 @@ private:
     void workerSkippedRun();
     static QString displayPath(const QString &path);
     static QString normalisedPath(const QString &path);
+    // Takes the normalised path into held; an empty or unchanged one is ignored.
+    void updatePath(QString &held, const QString &path);
 
     QThread m_workerThread;
     SingBoxWorker *m_worker = nullptr;

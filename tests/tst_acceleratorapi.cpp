@@ -4,11 +4,12 @@
 #include "engine/AcceleratorApi.h"
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
+#include "support/ProcessLog.h"
+#include "support/SignalTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -29,35 +30,6 @@ const QString guangzhouAddress = QStringLiteral("101-gz.node.vessin.invalid");
 const QList<QByteArray> signatureHeaders{"X-Guid",  "X-Device-Id",   "X-Timestamp",
                                          "X-Nonce", "X-Body-SHA256", "X-Signature"};
 
-// Every message of the process, so tests can prove what never reaches the log;
-// messages still go on to the previous handler (QTest's, for ignoreMessage).
-QMutex logMutex;
-QStringList loggedMessages;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&logMutex);
-        loggedMessages.append(message);
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-QStringList logSnapshot()
-{
-    QMutexLocker lock(&logMutex);
-    return loggedMessages;
-}
-
-QStringList texts(const QSignalSpy &spy)
-{
-    QStringList result;
-    for (const QList<QVariant> &arguments : spy)
-        result.append(arguments.first().toString());
-    return result;
-}
 
 QStringList linesContaining(const QStringList &lines, const QString &part)
 {
@@ -131,7 +103,8 @@ private:
 
 void AcceleratorApiTest::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(captureMessage);
+    // Messages still go on to QTest's handler, for ignoreMessage.
+    ProcessLog::install(ProcessLog::Echo::On);
 }
 
 void AcceleratorApiTest::init()
@@ -257,7 +230,7 @@ void AcceleratorApiTest::routeListIsSignedAndNormalised()
     QVERIFY(!m_api->busy());
     QCOMPARE(busyChanged.size(), 2);
 
-    const QStringList lines = texts(traces);
+    const QStringList lines = signalTexts(traces);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0), QStringLiteral("[Accelerator] 请求已提交 #1 path=%1 guid=%2 gameId=101 body=%3")
                               .arg(routeListPath, QString::number(guid), QString::fromUtf8(body)));
@@ -270,7 +243,7 @@ void AcceleratorApiTest::routeListIsSignedAndNormalised()
     QVERIFY(lines.at(2).contains(QStringLiteral(" name=广州 02 ")));
     // Node addresses are never written, and every trace is also a log line.
     QVERIFY(!lines.join('\n').contains(QStringLiteral(".node.vessin.invalid")));
-    const QStringList logged = logSnapshot();
+    const QStringList logged = ProcessLog::snapshot();
     for (const QString &line : lines)
         QVERIFY2(logged.contains(line), qPrintable(line));
 }
@@ -323,7 +296,7 @@ void AcceleratorApiTest::nodeConfigIsSigned()
     }
 
     const qint64 guid = signIn();
-    const int logStart = int(logSnapshot().size());
+    const int logStart = int(ProcessLog::snapshot().size());
     QSignalSpy loaded(m_api.get(), &AcceleratorApi::nodeConfigLoaded);
     QSignalSpy failed(m_api.get(), &AcceleratorApi::requestFailed);
     QSignalSpy traces(m_api.get(), &AcceleratorApi::trace);
@@ -353,7 +326,7 @@ void AcceleratorApiTest::nodeConfigIsSigned()
     QJsonObject shownBody = body;
     if (!sentTicket.isEmpty())
         shownBody.insert("waf_pass_ticket", "<set>");
-    QCOMPARE(texts(traces),
+    QCOMPARE(signalTexts(traces),
              (QStringList{
                  QStringLiteral("[Accelerator] 请求已提交 #1 path=%1 guid=%2 gameId=101 body=%3")
                      .arg(nodeConfigPath, QString::number(guid), QString::fromUtf8(compact(shownBody))),
@@ -362,7 +335,7 @@ void AcceleratorApiTest::nodeConfigIsSigned()
                      .arg(nodeId)}));
 
     // No line of the whole process, the transport's included, carries a ticket.
-    const QStringList logged = logSnapshot().mid(logStart);
+    const QStringList logged = ProcessLog::snapshot().mid(logStart);
     QVERIFY(!logged.isEmpty());
     for (const QString &line : logged)
         QVERIFY2(!line.contains(QStringLiteral("wt-")), qPrintable(line));
@@ -528,7 +501,7 @@ void AcceleratorApiTest::failureText()
     QCOMPARE(failed.first().at(0).toString(), operation);
     QCOMPARE(failed.first().at(1).toString(), message);
     QCOMPARE(m_api->lastError(), message);
-    QCOMPARE(texts(traces).last(),
+    QCOMPARE(signalTexts(traces).last(),
              QStringLiteral("[Accelerator] 请求失败 #2 status=%1 gameId=101 message=%2")
                  .arg(httpStatus)
                  .arg(message));

@@ -4,11 +4,11 @@
 #include "core/HttpManager.h"
 #include "fakeservice/FakeService.h"
 #include "platform/DataProtection.h"
+#include "support/ProcessLog.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,19 +21,9 @@ const QString phone = QStringLiteral("13800138000");
 const QString password = QStringLiteral("vessin123");
 const QString smsCode = QStringLiteral("246810");
 
-QMutex logMutex;
-QStringList loggedMessages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker lock(&logMutex);
-    loggedMessages.append(message);
-}
-
 QString allLogged()
 {
-    QMutexLocker lock(&logMutex);
-    return loggedMessages.join('\n');
+    return ProcessLog::snapshot().join('\n');
 }
 
 QString settingsFileText()
@@ -79,7 +69,7 @@ private Q_SLOTS:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
         QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
-        qInstallMessageHandler(captureMessage);
+        ProcessLog::install();
         GlobalData::instance();
     }
 

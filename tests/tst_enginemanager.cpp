@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -48,26 +47,23 @@ private slots:
     void pathSettersTrimAndIgnoreBlanks();
 
 private:
-    std::unique_ptr<SingBoxManager> makeManager();
+    std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
     QByteArray expectedRuntimeConfig() const;
-    QList<EngineEvent> record() const { return readRecord(m_recordPath); }
+    QList<EngineEvent> record() const { return m_workspace.record(); }
     void waitForCheckRunUnderWay();
     bool tunDeviceExists() const;
 
-    QTemporaryDir m_work;
-    QString m_recordPath;
-    QString m_ipRecordPath;
+    EngineWorkspace m_workspace;
     QString m_realIp;
-    int m_round = 0;
 };
 
 void EngineManagerTest::initTestCase()
 {
-    QVERIFY(m_work.isValid());
+    QVERIFY(m_workspace.isValid());
     QVERIFY2(QFileInfo(standInPath()).isExecutable(), qPrintable(standInPath()));
     m_realIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
     // Routes only ever reach a stand-in "ip" here; the route tests use the real one.
-    prependToPath(writeFakeIp(m_work.filePath(QStringLiteral("fake-ip"))));
+    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
     PrivateNetwork::keepEngineOffTheMachine();
     if (!PrivateNetwork::active())
         qInfo("engine stand-in runs without TUN devices: %s", qPrintable(PrivateNetwork::unavailableReason()));
@@ -75,27 +71,12 @@ void EngineManagerTest::initTestCase()
 
 void EngineManagerTest::init()
 {
-    ++m_round;
-    m_recordPath = m_work.filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
-    m_ipRecordPath = m_work.filePath(QStringLiteral("ip-%1.txt").arg(m_round));
-    qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
-    qputenv("FAKE_IP_RECORD", m_ipRecordPath.toLocal8Bit());
-    qunsetenv("FAKE_ENGINE_MODE");
-    qunsetenv("FAKE_ENGINE_SCRIPT");
-    clearFakeIpKnobs();
+    m_workspace.beginTest(EngineWorkspace::IpCalls::Recorded);
 }
 
 void EngineManagerTest::cleanup()
 {
-    QVERIFY2(waitForEnginesGone(m_recordPath), "an engine process outlived its test");
-}
-
-std::unique_ptr<SingBoxManager> EngineManagerTest::makeManager()
-{
-    auto manager = std::make_unique<SingBoxManager>();
-    manager->setExecutablePath(standInPath());
-    manager->setDataDirectory(m_work.filePath(QStringLiteral("data")));
-    return manager;
+    QVERIFY2(waitForEnginesGone(m_workspace.recordPath()), "an engine process outlived its test");
 }
 
 QByteArray EngineManagerTest::expectedRuntimeConfig() const
@@ -227,8 +208,7 @@ void EngineManagerTest::checkRunRefusalCarriesEngineText()
     QFETCH(QString, mode);
     QFETCH(bool, useTemplate);
     QFETCH(QString, message);
-    if (!mode.isEmpty())
-        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
+    setEngineBehaviour(mode);
 
     auto manager = makeManager();
     SignalLog log(manager.get());
@@ -270,10 +250,7 @@ void EngineManagerTest::startSucceedsDespiteSlowOrUnusualEngines()
 {
     QFETCH(QString, mode);
     QFETCH(QByteArray, script);
-    if (!mode.isEmpty())
-        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
-    if (!script.isEmpty())
-        qputenv("FAKE_ENGINE_SCRIPT", script);
+    setEngineBehaviour(mode, script);
 
     auto manager = makeManager();
     SignalLog log(manager.get());
@@ -423,13 +400,13 @@ void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
-    QCOMPARE(readLines(m_ipRecordPath), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1"}));
+    QCOMPARE(readLines(m_workspace.ipRecordPath()), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1"}));
 
     log.sequence.clear();
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
     QCOMPARE(log.sequence, QStringList({"running:false", "stopped"}));
     QCOMPARE(log.stops.first(), qMakePair(0, QProcess::NormalExit));
-    QCOMPARE(readLines(m_ipRecordPath),
+    QCOMPARE(readLines(m_workspace.ipRecordPath()),
              QStringList({"route replace 203.0.0.0/16 via 172.19.0.1", "route delete 203.0.0.0/16"}));
 
     // The ended run took its configuration with it: the next start sends the template.
@@ -481,7 +458,7 @@ void EngineManagerTest::shutdownEndsRunningEngineAndRemovesRoutes()
     QVERIFY(!manager->isStarting());
     QCOMPARE(log.sequence, QStringList({"running:false"}));
     QCOMPARE(eventsNamed(record(), "SIGTERM-ignored").size(), 1);
-    QCOMPARE(readLines(m_ipRecordPath),
+    QCOMPARE(readLines(m_workspace.ipRecordPath()),
              QStringList({"route replace 198.51.100.0/24 via 172.19.0.1", "route replace 203.0.0.0/16 via 172.19.0.1",
                           "route delete 203.0.0.0/16", "route delete 198.51.100.0/24"}));
 }
@@ -508,7 +485,7 @@ void EngineManagerTest::startWhileStartingReturnsTrueAndDoesNothing()
     QVERIFY(manager->start());
     QCOMPARE(log.sequence, QStringList({"starting:true"}));
     QVERIFY(manager->start());
-    QVERIFY(manager->startWithConfig(m_work.filePath("missing.json")));
+    QVERIFY(manager->startWithConfig(m_workspace.filePath("missing.json")));
     QCOMPARE(log.sequence, QStringList({"starting:true"}));
     QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
     QVERIFY(manager->start());
@@ -523,29 +500,29 @@ void EngineManagerTest::earlyFailuresKeepIdle()
     auto manager = makeManager();
     SignalLog log(manager.get());
 
-    manager->setExecutablePath(m_work.filePath("nowhere/vessin-server"));
+    manager->setExecutablePath(m_workspace.filePath("nowhere/vessin-server"));
     QVERIFY(!manager->start());
-    QCOMPARE(log.failures.last(), QStringLiteral("未找到 vessin-server.exe：") + m_work.filePath("nowhere/vessin-server"));
+    QCOMPARE(log.failures.last(), QStringLiteral("未找到 vessin-server.exe：") + m_workspace.filePath("nowhere/vessin-server"));
     QCOMPARE(manager->lastError(), log.failures.last());
     QCOMPARE(log.count("starting:true"), 0);
     manager->setExecutablePath(standInPath());
 
-    QVERIFY(!manager->startWithConfig(m_work.filePath("missing.json")));
-    QCOMPARE(log.failures.last(), QStringLiteral("无法读取 vessin-server 配置：") + m_work.filePath("missing.json"));
+    QVERIFY(!manager->startWithConfig(m_workspace.filePath("missing.json")));
+    QCOMPARE(log.failures.last(), QStringLiteral("无法读取 vessin-server 配置：") + m_workspace.filePath("missing.json"));
 
-    QFile blocker(m_work.filePath("blocker"));
+    QFile blocker(m_workspace.filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    manager->setDataDirectory(m_work.filePath("blocker/data"));
+    manager->setDataDirectory(m_workspace.filePath("blocker/data"));
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(!manager->start());
-    QCOMPARE(log.failures.last(), QStringLiteral("无法创建 vessin-server 数据目录：") + m_work.filePath("blocker/data"));
+    QCOMPARE(log.failures.last(), QStringLiteral("无法创建 vessin-server 数据目录：") + m_workspace.filePath("blocker/data"));
     QCOMPARE(log.count("starting:true"), 0);
     QCOMPARE(log.sequence.last(), QStringLiteral("startFailed"));
     QVERIFY(record().isEmpty());
 
     // A start that fails before the engine was asked keeps the prepared configuration.
-    manager->setDataDirectory(m_work.filePath("data"));
+    manager->setDataDirectory(m_workspace.filePath("data"));
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
     QCOMPARE(configReceivedBy(record(), startsOf(record(), "run").first().pid), expectedRuntimeConfig());
@@ -565,7 +542,7 @@ void EngineManagerTest::pathSettersTrimAndIgnoreBlanks()
     QSignalSpy paths(manager.get(), &SingBoxManager::pathsChanged);
     QCOMPARE(manager->configPath(), QStringLiteral(":/data/config.json"));
 
-    const QString file = m_work.filePath("own-config.json");
+    const QString file = m_workspace.filePath("own-config.json");
     QFile config(file);
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write(expectedRuntimeConfig());

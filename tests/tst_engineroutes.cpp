@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -57,22 +56,19 @@ private slots:
     void namespaceCancelDuringFirstAddRemovesIt();
 
 private:
-    std::unique_ptr<SingBoxManager> makeManager();
-    QStringList ipCalls() const { return readLines(m_ipRecordPath); }
+    std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
+    QStringList ipCalls() const { return readLines(m_workspace.ipRecordPath()); }
     QSet<QString> gatewayRoutes() const;
 
-    QTemporaryDir m_work;
+    EngineWorkspace m_workspace;
     QString m_realIp;
-    QString m_recordPath;
-    QString m_ipRecordPath;
-    int m_round = 0;
 };
 
 void EngineRoutesTest::initTestCase()
 {
-    QVERIFY(m_work.isValid());
+    QVERIFY(m_workspace.isValid());
     m_realIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    prependToPath(writeFakeIp(m_work.filePath(QStringLiteral("fake-ip"))));
+    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
     PrivateNetwork::keepEngineOffTheMachine();
     if (!PrivateNetwork::active())
         qInfo("routing table tests will be skipped: %s", qPrintable(PrivateNetwork::unavailableReason()));
@@ -80,29 +76,14 @@ void EngineRoutesTest::initTestCase()
 
 void EngineRoutesTest::init()
 {
-    ++m_round;
-    m_recordPath = m_work.filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
-    m_ipRecordPath = m_work.filePath(QStringLiteral("ip-%1.txt").arg(m_round));
-    qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
-    qputenv("FAKE_IP_RECORD", m_ipRecordPath.toLocal8Bit());
-    qunsetenv("FAKE_ENGINE_MODE");
-    qunsetenv("FAKE_ENGINE_SCRIPT");
-    clearFakeIpKnobs();
+    m_workspace.beginTest(EngineWorkspace::IpCalls::Recorded);
 }
 
 void EngineRoutesTest::cleanup()
 {
-    QVERIFY2(waitForEnginesGone(m_recordPath), "an engine process outlived its test");
+    QVERIFY2(waitForEnginesGone(m_workspace.recordPath()), "an engine process outlived its test");
     if (PrivateNetwork::active())
         QCOMPARE(gatewayRoutes(), QSet<QString>());
-}
-
-std::unique_ptr<SingBoxManager> EngineRoutesTest::makeManager()
-{
-    auto manager = std::make_unique<SingBoxManager>();
-    manager->setExecutablePath(standInPath());
-    manager->setDataDirectory(m_work.filePath(QStringLiteral("data")));
-    return manager;
 }
 
 // Skips the calling test where the machine's own table would be at stake;
@@ -351,7 +332,7 @@ void EngineRoutesTest::hangingCommandIsKilled()
 void EngineRoutesTest::missingRouteProgramFailsToStart()
 {
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", m_work.filePath("empty-folder").toLocal8Bit());
+    qputenv("PATH", m_workspace.filePath("empty-folder").toLocal8Bit());
     QString output = QStringLiteral("untouched");
     QString error;
     const bool ok = SingBoxManager::runRouteCommand({"delete", "203.0.0.0", "mask", "255.255.0.0"}, &output, &error);
@@ -457,7 +438,7 @@ void EngineRoutesTest::namespaceFailingAddLeavesNoRoute()
                                      "route replace 192.0.2.5/32 via 172.19.0.1", "route delete 198.51.100.0/24",
                                      "route delete 203.0.0.0/16"}));
     // The engine is ended; its exit is no second report.
-    QVERIFY(waitForEnginesGone(m_recordPath));
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
     QTest::qWait(300);
     QCOMPARE(log.failures.size(), 1);
     QCOMPARE(log.count("stopped"), 0);
@@ -475,7 +456,7 @@ void EngineRoutesTest::namespaceCancelDuringFirstAddRemovesIt()
     QVERIFY(manager->start());
     QTRY_VERIFY_WITH_TIMEOUT(!ipCalls().isEmpty(), 15000);
     manager->stop();
-    QVERIFY(waitForEnginesGone(m_recordPath));
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
     QTRY_COMPARE_WITH_TIMEOUT(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1",
                                                       "route delete 203.0.0.0/16"}),
                               5000);

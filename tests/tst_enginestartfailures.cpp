@@ -7,7 +7,6 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -31,41 +30,27 @@ private slots:
     void missingEngineProgramFailsTheCheckRun();
 
 private:
-    std::unique_ptr<SingBoxManager> makeManager();
+    std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
 
-    QTemporaryDir m_work;
-    QString m_recordPath;
-    int m_round = 0;
+    EngineWorkspace m_workspace;
 };
 
 void EngineStartFailuresTest::initTestCase()
 {
-    QVERIFY(m_work.isValid());
+    QVERIFY(m_workspace.isValid());
     QVERIFY2(QFileInfo(standInPath()).isExecutable(), qPrintable(standInPath()));
-    prependToPath(writeFakeIp(m_work.filePath(QStringLiteral("fake-ip"))));
+    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
     PrivateNetwork::keepEngineOffTheMachine();
 }
 
 void EngineStartFailuresTest::init()
 {
-    ++m_round;
-    m_recordPath = m_work.filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
-    qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
-    qunsetenv("FAKE_ENGINE_MODE");
-    qunsetenv("FAKE_ENGINE_SCRIPT");
+    m_workspace.beginTest(EngineWorkspace::IpCalls::Unrecorded);
 }
 
 void EngineStartFailuresTest::cleanup()
 {
-    QVERIFY2(waitForEnginesGone(m_recordPath), "an engine process outlived its test");
-}
-
-std::unique_ptr<SingBoxManager> EngineStartFailuresTest::makeManager()
-{
-    auto manager = std::make_unique<SingBoxManager>();
-    manager->setExecutablePath(standInPath());
-    manager->setDataDirectory(m_work.filePath(QStringLiteral("data")));
-    return manager;
+    QVERIFY2(waitForEnginesGone(m_workspace.recordPath()), "an engine process outlived its test");
 }
 
 void EngineStartFailuresTest::startFailsWithMessage_data()
@@ -108,10 +93,7 @@ void EngineStartFailuresTest::startFailsWithMessage()
     QFETCH(QByteArray, script);
     QFETCH(QStringList, messages);
     QFETCH(bool, realRunLaunched);
-    if (!mode.isEmpty())
-        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
-    if (!script.isEmpty())
-        qputenv("FAKE_ENGINE_SCRIPT", script);
+    setEngineBehaviour(mode, script);
 
     auto manager = makeManager();
     SignalLog log(manager.get());
@@ -122,10 +104,10 @@ void EngineStartFailuresTest::startFailsWithMessage()
     QCOMPARE(log.lastErrorAtFailure.first(), log.failures.first());
     QVERIFY(!manager->isStarting());
     QVERIFY(!manager->isRunning());
-    QCOMPARE(startsOf(readRecord(m_recordPath), "run").isEmpty(), !realRunLaunched);
+    QCOMPARE(startsOf(m_workspace.record(), "run").isEmpty(), !realRunLaunched);
 
     // The engine is ended, and its end does not reach the views a second time.
-    QVERIFY(waitForEnginesGone(m_recordPath));
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
     QTest::qWait(400);
     QCOMPARE(log.failures.size(), 1);
     QCOMPARE(log.count("started"), 0);
@@ -142,10 +124,10 @@ void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
     QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
-    const qint64 engine = startsOf(readRecord(m_recordPath), "run").first().pid;
+    const qint64 engine = startsOf(m_workspace.record(), "run").first().pid;
     // Asked to terminate, which it ignores, then killed 250 ms later.
-    QTRY_COMPARE_WITH_TIMEOUT(eventsNamed(readRecord(m_recordPath), "SIGTERM-ignored").size(), 1, 5000);
-    QCOMPARE(eventsNamed(readRecord(m_recordPath), "SIGTERM-ignored").first().pid, engine);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsNamed(m_workspace.record(), "SIGTERM-ignored").size(), 1, 5000);
+    QCOMPARE(eventsNamed(m_workspace.record(), "SIGTERM-ignored").first().pid, engine);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(engine), 5000);
     QTest::qWait(300);
     QCOMPARE(log.failures.size(), 1);
@@ -180,7 +162,7 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QCOMPARE(log.failures.first(), message);
     QCOMPARE(manager->lastError(), message);
-    QVERIFY(startsOf(readRecord(m_recordPath), "check").size() <= 1);
+    QVERIFY(startsOf(m_workspace.record(), "check").size() <= 1);
     // The real start, now cancelled, is ended when it announces itself.
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 15000);
     QVERIFY(!manager->isRunning());
@@ -191,7 +173,7 @@ void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
     auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    emit manager->startRequested(m_work.filePath("gone/vessin-server"), {"run", "-c", "<memory>"}, m_work.path(), "{}");
+    emit manager->startRequested(m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"}, m_workspace.path(), "{}");
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QVERIFY2(log.failures.first().startsWith(QStringLiteral("vessin-server 配置校验进程启动失败：")),

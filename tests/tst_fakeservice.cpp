@@ -59,6 +59,13 @@ QString freshNonce()
     return QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// The signature headers of body as the demo device signs it now, with a fresh nonce.
+Headers signedNow(const QString &path, const QByteArray &body, qint64 guid, const QString &secret)
+{
+    return signatureHeaders(path, body, QString::number(guid), deviceId, secret,
+                            QDateTime::currentSecsSinceEpoch(), freshNonce());
+}
+
 void setHeader(Headers *headers, const QByteArray &name, const QByteArray &value)
 {
     for (auto &entry : *headers) {
@@ -293,9 +300,7 @@ void FakeServiceTest::validSignatureIsAnswered()
     const FakeSession session = demoSession();
     const QByteArray body = bodyOf({{"guid", session.userId}});
     const Answer answer = send(signedPath, body,
-                               signatureHeaders(signedPath, body, QString::number(session.userId),
-                                                deviceId, session.deviceSecret,
-                                                QDateTime::currentSecsSinceEpoch(), freshNonce()));
+                               signedNow(signedPath, body, session.userId, session.deviceSecret));
     QCOMPARE(answer.code(), 1);
     QCOMPARE(answer.data().value("guid").toInteger(), session.userId);
     QCOMPARE(answer.data().value("device_id").toString(), deviceId);
@@ -363,9 +368,7 @@ void FakeServiceTest::reusedNonceIsRefused()
 {
     const FakeSession session = demoSession();
     const QByteArray body = bodyOf({{"guid", session.userId}});
-    const Headers headers = signatureHeaders(signedPath, body, QString::number(session.userId),
-                                             deviceId, session.deviceSecret,
-                                             QDateTime::currentSecsSinceEpoch(), freshNonce());
+    const Headers headers = signedNow(signedPath, body, session.userId, session.deviceSecret);
     QCOMPARE(send(signedPath, body, headers).code(), 1);
     const Answer replay = send(signedPath, body, headers);
     QCOMPARE(replay.msg(), QStringLiteral("invalid token"));
@@ -377,9 +380,7 @@ void FakeServiceTest::sessionWithoutDeviceIdAcceptsAnyDevice()
     const FakeSession session = demoSession(QString());
     const QByteArray body = bodyOf({{"guid", session.userId}});
     const Answer answer = send(signedPath, body,
-                               signatureHeaders(signedPath, body, QString::number(session.userId),
-                                                deviceId, session.deviceSecret,
-                                                QDateTime::currentSecsSinceEpoch(), freshNonce()));
+                               signedNow(signedPath, body, session.userId, session.deviceSecret));
     QCOMPARE(answer.code(), 1);
 }
 
@@ -400,9 +401,7 @@ void FakeServiceTest::addedRouteIsServed()
     const FakeSession session = demoSession();
     const QByteArray body = bodyOf({{"guid", session.userId}});
     const Answer answer = send("/api/test/signed", body,
-                               signatureHeaders("/api/test/signed", body, QString::number(session.userId),
-                                                deviceId, session.deviceSecret,
-                                                QDateTime::currentSecsSinceEpoch(), freshNonce()));
+                               signedNow("/api/test/signed", body, session.userId, session.deviceSecret));
     QCOMPARE(calls, 1);
     QCOMPARE(answer.data().value("owner").toInteger(), session.userId);
     QCOMPARE(send("/api/test/odd", "{}").json(), (QJsonObject{{"code", "1"}}));
@@ -560,9 +559,7 @@ void FakeServiceTest::signInSecretSignsLaterRequests()
                                  {{"X-Device-Id", deviceId.toUtf8()}});
     const qint64 guid = signedIn.data().value("user_id").toInteger();
     const QByteArray body = bodyOf({{"guid", guid}});
-    Headers headers = signatureHeaders(signedPath, body, QString::number(guid), deviceId,
-                                       signedIn.data().value("device_secret").toString(),
-                                       QDateTime::currentSecsSinceEpoch(), freshNonce());
+    Headers headers = signedNow(signedPath, body, guid, signedIn.data().value("device_secret").toString());
     QCOMPARE(send(signedPath, body, headers).code(), 1);
     setHeader(&headers, "X-Nonce", freshNonce().toUtf8());
     QCOMPARE(send(signedPath, body, headers).msg(), QStringLiteral("invalid token"));
@@ -726,8 +723,7 @@ void FakeServiceTest::nodeOperations()
     object.insert("guid", session.userId);
     const QByteArray body = bodyOf(object);
     const Headers headers = signedRequest
-        ? signatureHeaders(path, body, QString::number(session.userId), deviceId,
-                           session.deviceSecret, QDateTime::currentSecsSinceEpoch(), freshNonce())
+        ? signedNow(path, body, session.userId, session.deviceSecret)
         : Headers();
     const Answer answer = send(path, body, headers);
     QCOMPARE(answer.msg(), msg);

@@ -1,6 +1,8 @@
 // The state store inside one running process: setters and their signals, the
 // game-detail merge, sign-out, the clipboard and saving the persisted selections.
 #include "core/GlobalData.h"
+#include "support/MessageCapture.h"
+#include "support/StoreSignalRecorder.h"
 #include "support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -21,84 +23,6 @@ using StoreAction = std::function<void(GlobalData *)>;
 Q_DECLARE_METATYPE(StoreAction)
 
 namespace {
-
-// Records the names of the store's change signals in the order they are emitted.
-class SignalRecorder : public QObject
-{
-public:
-    explicit SignalRecorder(GlobalData *store)
-    {
-        using Signal = void (GlobalData::*)();
-        const std::pair<const char *, Signal> signalList[] = {
-            {"accountChanged", &GlobalData::accountChanged},
-            {"commonGamesChanged", &GlobalData::commonGamesChanged},
-            {"recentBoostedGameChanged", &GlobalData::recentBoostedGameChanged},
-            {"gamesChanged", &GlobalData::gamesChanged},
-            {"purchaseEntryChanged", &GlobalData::purchaseEntryChanged},
-            {"preparedPurchaseDataChanged", &GlobalData::preparedPurchaseDataChanged},
-            {"membershipChanged", &GlobalData::membershipChanged},
-            {"ordersChanged", &GlobalData::ordersChanged},
-            {"orderDetailChanged", &GlobalData::orderDetailChanged},
-            {"groupDetailChanged", &GlobalData::groupDetailChanged},
-            {"leaderEntryChanged", &GlobalData::leaderEntryChanged},
-            {"leaderTeamsChanged", &GlobalData::leaderTeamsChanged},
-            {"leaderTeamDetailChanged", &GlobalData::leaderTeamDetailChanged},
-        };
-        for (const auto &[name, signal] : signalList) {
-            const QString signalName = QString::fromLatin1(name);
-            connect(store, signal, this, [this, signalName] { names << signalName; });
-        }
-        connect(store, &GlobalData::trace, this, [this](const QString &) { names << QStringLiteral("trace"); });
-    }
-
-    QStringList names;
-};
-
-// Collects the messages logged while it exists.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        current = this;
-        previous = qInstallMessageHandler(&MessageCapture::handle);
-    }
-    ~MessageCapture()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-
-    QStringList lines(QtMsgType type) const
-    {
-        QStringList found;
-        for (const auto &[messageType, text] : messages)
-            if (messageType == type)
-                found << text;
-        return found;
-    }
-    QStringList matching(const QString &prefix) const
-    {
-        QStringList found;
-        for (const auto &message : messages)
-            if (message.second.startsWith(prefix))
-                found << message.second;
-        return found;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (current)
-            current->messages.append({type, text});
-        if (previous)
-            previous(type, context, text);
-    }
-
-    static inline MessageCapture *current = nullptr;
-    static inline QtMessageHandler previous = nullptr;
-    QList<QPair<QtMsgType, QString>> messages;
-};
 
 QVariantMap game(const QString &id, const QString &package, const QString &country)
 {
@@ -299,7 +223,7 @@ void GlobalDataTest::setAuthenticated()
     store->setMembership({});
     store->setMembership({{"vip_expire_at", 1700000000}});
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->setAuthenticated(QStringLiteral(" 13800138000 "), userId, points, vipNum);
 
     QCOMPARE(recorder.names, (QStringList{"accountChanged", "membershipChanged"}));
@@ -316,7 +240,7 @@ void GlobalDataTest::setAuthenticated()
 void GlobalDataTest::setMembershipMergesAndResets()
 {
     store->setMembership({});
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
 
     store->setMembership({{"vip_expire_at", 1800000000}});
     QCOMPARE(store->membership(),
@@ -374,7 +298,7 @@ void GlobalDataTest::plainSettersEmitEveryTime()
     QFETCH(QString, property);
     QFETCH(QVariant, value);
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     action(store);
     QCOMPARE(recorder.names, QStringList{signalName});
     QCOMPARE(store->property(property.toLatin1().constData()), value);
@@ -405,7 +329,7 @@ void GlobalDataTest::setGamesClampsTotalPages()
     const QVariantList list{game("1", "p", "c")};
     const QVariantList categories{"MOBA", "", 3};
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->setGames(list, categories, page, pageSize, total, totalPages);
 
     QCOMPARE(recorder.names, QStringList{"gamesChanged"});
@@ -478,7 +402,7 @@ void GlobalDataTest::updateGameDetail()
     store->setCommonGames(common);
     store->setGames(page, {}, 1, 12, page.size(), 1);
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->updateGameDetail(detail);
     QCOMPARE(recorder.names, signalNames);
 
@@ -502,7 +426,7 @@ void GlobalDataTest::updateGameDetailEmitsOnlyOnRealChange()
     store->setGames({}, {}, 1, 12, 0, 1);
     const QVariantMap detail{{"package_name", "p"}, {"introduction", "intro"}, {"title", "New"}};
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->updateGameDetail(detail);
     QCOMPARE(recorder.names, QStringList{"commonGamesChanged"});
     QCOMPARE(store->commonGames().at(0).toMap().value("title").toString(), QStringLiteral("New"));
@@ -537,7 +461,7 @@ void GlobalDataTest::clearSessionDataClearsInOrder()
     const QVariantMap recent = store->recentBoostedGame();
     QVERIFY(!recent.isEmpty());
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     QVERIFY(QMetaObject::invokeMethod(store, "clearSessionData"));
 
     QCOMPARE(recorder.names, (QStringList{"accountChanged", "membershipChanged", "purchaseEntryChanged",
@@ -646,7 +570,7 @@ void GlobalDataTest::routeSelectionsSavedTrimmed()
     const QString path = stateFolder() + QStringLiteral("/game_route_selections.json");
 
     MessageCapture messages;
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->saveGameRouteSelection(QStringLiteral(" trim-g "), QStringLiteral(" A "));
     store->saveGameRouteSelection(QStringLiteral("trim-h"), QStringLiteral("B"));
     store->saveGameRouteSelection(QStringLiteral("  "), QStringLiteral("C"));
@@ -704,7 +628,7 @@ void GlobalDataTest::failedSaveKeepsOldValues()
     const QString folder = stateFolder();
 
     MessageCapture messages;
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->saveRecentBoostedGame(fullGame(QStringLiteral("new-game")));
     store->saveGameRouteSelection(QStringLiteral("kept-g"), QStringLiteral("new-route"));
 

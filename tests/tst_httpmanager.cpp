@@ -3,16 +3,18 @@
 #include "core/HttpManager.h"
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
+#include "support/ProcessLog.h"
+#include "support/SignalTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -23,22 +25,6 @@ const QString testPath = QStringLiteral("/test/echo");
 const QString signedPath = QStringLiteral("/_fake/session");
 const QByteArray signatureHeaderOrder[] = {"X-Guid", "X-Device-Id", "X-Timestamp",
                                            "X-Nonce", "X-Body-SHA256", "X-Signature"};
-
-// Every message of the process, in order, so that tests can see what was logged.
-QMutex logMutex;
-QStringList loggedMessages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker lock(&logMutex);
-    loggedMessages.append(message);
-}
-
-QStringList logSnapshot()
-{
-    QMutexLocker lock(&logMutex);
-    return loggedMessages;
-}
 
 struct Result
 {
@@ -138,7 +124,7 @@ private:
 
 void HttpManagerTest::initTestCase()
 {
-    qInstallMessageHandler(captureMessage);
+    ProcessLog::install();
 }
 
 void HttpManagerTest::init()
@@ -229,8 +215,7 @@ void HttpManagerTest::httpErrorStatusIsNetworkFailure()
     QCOMPARE(result.errorMessage, networkFailure);
 
     bool found = false;
-    for (const QList<QVariant> &line : traces) {
-        const QString text = line.at(0).toString();
+    for (const QString &text : signalTexts(traces)) {
         if (text.startsWith("[HTTP worker] 完成 #1 ")) {
             found = true;
             QVERIFY2(QRegularExpression(
@@ -317,8 +302,7 @@ void HttpManagerTest::replyBodies()
 
     if (!traceEnd.isEmpty()) {
         bool found = false;
-        for (const QList<QVariant> &line : traces) {
-            const QString text = line.at(0).toString();
+        for (const QString &text : signalTexts(traces)) {
             if (text.startsWith("[HTTP worker] 完成 "))
                 found = text.endsWith(traceEnd) || text.contains(traceEnd + ' ');
         }
@@ -332,7 +316,7 @@ void HttpManagerTest::tracesEveryStepAfterLoggingIt()
     QStringList traced;
     connect(m_manager.get(), &HttpManager::trace, this, [&](const QString &line) {
         traced.append(line);
-        if (!logSnapshot().contains(line))
+        if (!ProcessLog::snapshot().contains(line))
             tracedBeforeLogged.append(line);
     });
 
@@ -378,10 +362,9 @@ void HttpManagerTest::pathIsNormalised()
     QSignalSpy traces(m_manager.get(), &HttpManager::trace);
     post("path", given, "{}");
     QCOMPARE(m_service->lastRequest().path, sent);
-    bool logged = false;
-    for (const QList<QVariant> &line : traces)
-        logged = logged || line.at(0).toString().startsWith("[HTTP] 入队 #1 op=path path=" + sent + " guid=");
-    QVERIFY(logged);
+    const QString queued = "[HTTP] 入队 #1 op=path path=" + sent + " guid=";
+    const QStringList texts = signalTexts(traces);
+    QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return text.startsWith(queued); }));
 }
 
 void HttpManagerTest::signedRequestWithEmptyBody()
@@ -492,21 +475,15 @@ void HttpManagerTest::secretIsTrimmedAndNeverLogged()
     QVERIFY2(result.success, qPrintable(result.errorMessage));
     QCOMPARE(m_service->lastRequest().header("X-Device-Id"), session.deviceId.toUtf8());
 
-    bool sessionLine = false;
-    for (const QList<QVariant> &line : traces) {
-        sessionLine = sessionLine
-            || line.at(0).toString()
-                   == QStringLiteral("[HTTP worker] 会话已设置 guid=%1 deviceId=%2 secret=<set>")
-                          .arg(session.userId)
-                          .arg(session.deviceId);
-    }
-    QVERIFY(sessionLine);
-    for (const QString &message : logSnapshot())
+    QVERIFY(signalTexts(traces).contains(QStringLiteral("[HTTP worker] 会话已设置 guid=%1 deviceId=%2 secret=<set>")
+                                             .arg(session.userId)
+                                             .arg(session.deviceId)));
+    for (const QString &message : ProcessLog::snapshot())
         QVERIFY2(!message.contains(session.deviceSecret), qPrintable(message));
 
     m_manager->setSession(0, "   ", "");
     QTRY_VERIFY_WITH_TIMEOUT(
-        logSnapshot().contains("[HTTP worker] 会话已设置 guid=0 deviceId=<empty> secret=<empty>"), 5000);
+        ProcessLog::snapshot().contains("[HTTP worker] 会话已设置 guid=0 deviceId=<empty> secret=<empty>"), 5000);
 }
 
 void HttpManagerTest::unsignedRequestDeviceIdHeader()
@@ -631,10 +608,7 @@ void HttpManagerTest::unansweredRequestTimesOut()
     QVERIFY(!m_manager->busy());
     QCOMPARE(m_service->requestsTo(testPath).size(), 1);
 
-    bool traced = false;
-    for (const QList<QVariant> &line : traces)
-        traced = traced || line.at(0).toString().contains(" success=false status=0 elapsed=");
-    QVERIFY(traced);
+    QVERIFY(!signalTexts(traces).filter(QStringLiteral(" success=false status=0 elapsed=")).isEmpty());
 }
 
 void HttpManagerTest::droppedConnectionIsNetworkFailure()

@@ -5,6 +5,8 @@
 #include "core/GlobalData.h"
 #include "core/PurchasePlanPreparation.h"
 #include "support/JsonFixture.h"
+#include "support/MessageCapture.h"
+#include "support/StoreSignalRecorder.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -23,71 +25,6 @@ Q_DECLARE_METATYPE(StoreAction)
 namespace {
 
 const QString kCacheKey = QStringLiteral("data/public_purchase_entry");
-
-// Records the store's signals by name, in the order they are emitted.
-class SignalRecorder : public QObject
-{
-public:
-    explicit SignalRecorder(GlobalData *store)
-    {
-        using Signal = void (GlobalData::*)();
-        const std::pair<const char *, Signal> signalList[] = {
-            {"accountChanged", &GlobalData::accountChanged},
-            {"commonGamesChanged", &GlobalData::commonGamesChanged},
-            {"gamesChanged", &GlobalData::gamesChanged},
-            {"purchaseEntryChanged", &GlobalData::purchaseEntryChanged},
-            {"preparedPurchaseDataChanged", &GlobalData::preparedPurchaseDataChanged},
-            {"membershipChanged", &GlobalData::membershipChanged},
-            {"ordersChanged", &GlobalData::ordersChanged},
-            {"orderDetailChanged", &GlobalData::orderDetailChanged},
-            {"groupDetailChanged", &GlobalData::groupDetailChanged},
-            {"leaderEntryChanged", &GlobalData::leaderEntryChanged},
-            {"leaderTeamsChanged", &GlobalData::leaderTeamsChanged},
-            {"leaderTeamDetailChanged", &GlobalData::leaderTeamDetailChanged},
-        };
-        for (const auto &[name, signal] : signalList) {
-            const QString signalName = QString::fromLatin1(name);
-            connect(store, signal, this, [this, signalName] { names << signalName; });
-        }
-        connect(store, &GlobalData::trace, this, [this](const QString &text) {
-            names << QStringLiteral("trace");
-            traces << text;
-        });
-    }
-
-    QStringList names;
-    QStringList traces;
-};
-
-// Collects the information lines logged while it exists.
-class InfoCapture
-{
-public:
-    InfoCapture()
-    {
-        current = this;
-        previous = qInstallMessageHandler(&InfoCapture::handle);
-    }
-    ~InfoCapture()
-    {
-        qInstallMessageHandler(previous);
-        current = nullptr;
-    }
-
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
-    {
-        if (current && type == QtInfoMsg)
-            current->lines << text;
-        if (previous)
-            previous(type, context, text);
-    }
-
-    static inline InfoCapture *current = nullptr;
-    static inline QtMessageHandler previous = nullptr;
-};
 
 // Two shared plans, one private plan, a group part without products or games.
 QVariantMap planEntry()
@@ -193,11 +130,11 @@ void PurchaseIntakeTest::resetState()
 void PurchaseIntakeTest::signedOutEntriesAreNotCached()
 {
     resetState();
-    InfoCapture log;
-    SignalRecorder recorder(store);
+    MessageCapture messages;
+    StoreSignalRecorder recorder(store);
     store->setPublicPurchaseEntry({});
     QCOMPARE(recorder.names, QStringList());
-    QCOMPARE(log.lines, QStringList());
+    QCOMPARE(messages.lines(QtInfoMsg), QStringList());
 
     store->setPurchaseEntry(planEntry());
     QCOMPARE(store->purchaseEntry(), planEntry());
@@ -254,8 +191,8 @@ void PurchaseIntakeTest::preparesWithPageElseCommonGames()
     resetState();
     store->setCommonGames(common);
     store->setGames(page, {}, 1, 12, page.size(), 1);
-    InfoCapture log;
-    SignalRecorder recorder(store);
+    MessageCapture messages;
+    StoreSignalRecorder recorder(store);
     store->setPurchaseEntry(entry);
 
     QCOMPARE(recorder.names, (QStringList{"purchaseEntryChanged", "preparedPurchaseDataChanged", "trace"}));
@@ -265,7 +202,7 @@ void PurchaseIntakeTest::preparesWithPageElseCommonGames()
     const QString trace = recorder.traces.value(0);
     const QRegularExpression format(QStringLiteral("^\\[Data\\] \\S+ elapsed=\\d+ms ") + QRegularExpression::escape(counts) + "$");
     QVERIFY2(format.match(trace).hasMatch(), qPrintable(trace));
-    QCOMPARE(log.lines, QStringList{trace});
+    QCOMPARE(messages.lines(QtInfoMsg), QStringList{trace});
 }
 
 void PurchaseIntakeTest::traceTimeIncludesViewHandlers()
@@ -273,7 +210,7 @@ void PurchaseIntakeTest::traceTimeIncludesViewHandlers()
     resetState();
     QMetaObject::Connection slowView =
         connect(store, &GlobalData::preparedPurchaseDataChanged, this, [] { QThread::msleep(60); });
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->setPurchaseEntry(planEntry());
     disconnect(slowView);
 
@@ -325,7 +262,7 @@ void PurchaseIntakeTest::membershipFoundInEntry()
     resetState();
     store->setMembership({{"status", "before"}});
     const QVariantMap before = store->membership();
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->setPurchaseEntry(entry);
 
     if (membership.isNull()) {
@@ -354,7 +291,7 @@ void PurchaseIntakeTest::signedInEntryIsCachedAndShownAfterSignOut()
     const QVariantList common = gameList("c", 4);
     store->setCommonGames(common);
     store->setOrders({QVariantMap{{"id", 1}}});
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->clearSessionData();
 
     QCOMPARE(recorder.names, QStringList({"accountChanged", "membershipChanged", "purchaseEntryChanged",
@@ -375,7 +312,7 @@ void PurchaseIntakeTest::emptySignedInEntryIsShownButNotCached()
     store->setAuthenticated(QStringLiteral("13800138000"), 42, 0, 0);
     store->setPurchaseEntry(cached);
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     store->setPurchaseEntry({});
     QCOMPARE(recorder.names, (QStringList{"purchaseEntryChanged", "preparedPurchaseDataChanged", "trace"}));
     QVERIFY(store->purchaseEntry().isEmpty());
@@ -395,12 +332,12 @@ void PurchaseIntakeTest::publicEntryWhileSignedInOnlyRefreshesCache()
     store->setPurchaseEntry(own);
     const QVariantMap preparedOwn = store->preparedPurchaseData();
 
-    InfoCapture log;
-    SignalRecorder recorder(store);
+    MessageCapture messages;
+    StoreSignalRecorder recorder(store);
     store->setPublicPurchaseEntry(shop);
     QCOMPARE(recorder.names, QStringList());
     const qsizetype bytes = QJsonDocument(QJsonObject::fromVariantMap(shop)).toJson(QJsonDocument::Compact).size();
-    QCOMPARE(log.lines, QStringList{QStringLiteral("[Data] 公开会员入口已缓存 bytes≈%1").arg(bytes)});
+    QCOMPARE(messages.lines(QtInfoMsg), QStringList{QStringLiteral("[Data] 公开会员入口已缓存 bytes≈%1").arg(bytes)});
     QCOMPARE(store->purchaseEntry(), own);
     QCOMPARE(store->preparedPurchaseData(), preparedOwn);
     QCOMPARE(cachedInSettings().toMap(), shop);
@@ -414,8 +351,8 @@ void PurchaseIntakeTest::publicEntryWhileSignedOutIsShown()
     resetState();
     const QVariantMap shop = planEntryWith("membership", QVariantMap{{"is_vip", true}});
     store->setCommonGames(gameList("c", 2));
-    InfoCapture log;
-    SignalRecorder recorder(store);
+    MessageCapture messages;
+    StoreSignalRecorder recorder(store);
     store->setPublicPurchaseEntry(shop);
 
     QCOMPARE(recorder.names, (QStringList{"purchaseEntryChanged", "preparedPurchaseDataChanged", "trace",
@@ -425,9 +362,10 @@ void PurchaseIntakeTest::publicEntryWhileSignedOutIsShown()
              JsonFixture::compact(prepared(shop, gameList("c", 2))));
     QCOMPARE(store->membership().value("is_vip"), QVariant(true));
     QCOMPARE(cachedInSettings().toMap(), shop);
-    QCOMPARE(log.lines.size(), 2);
-    QVERIFY2(log.lines.at(0).startsWith(QStringLiteral("[Data] 公开会员入口已缓存 bytes≈")), qPrintable(log.lines.at(0)));
-    QCOMPARE(log.lines.at(1), recorder.traces.value(0));
+    const QStringList info = messages.lines(QtInfoMsg);
+    QCOMPARE(info.size(), 2);
+    QVERIFY2(info.at(0).startsWith(QStringLiteral("[Data] 公开会员入口已缓存 bytes≈")), qPrintable(info.at(0)));
+    QCOMPARE(info.at(1), recorder.traces.value(0));
 }
 
 void PurchaseIntakeTest::signedOutEntryLeavesCache()
@@ -490,7 +428,7 @@ void PurchaseIntakeTest::gameListChangePreparesAgain()
     const QVariantMap sentinel{{"sentinel", true}};
     store->setPreparedPurchaseData(sentinel);
 
-    SignalRecorder recorder(store);
+    StoreSignalRecorder recorder(store);
     action(store);
     QCOMPARE(recorder.names, signalNames);
     if (signalNames.contains("preparedPurchaseDataChanged"))

@@ -7,6 +7,7 @@
 #include "fakeservice/FakePurchase.h"
 #include "fakeservice/FakeService.h"
 
+#include "support/SignalTexts.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -231,8 +233,8 @@ QStringList RechargeApiTest::submittedOperations() const
 {
     static const QRegularExpression submitted(QStringLiteral("^\\[Recharge\\] (?:公开)?请求已提交 #\\d+ op=(\\S+) "));
     QStringList operations;
-    for (const QList<QVariant> &arguments : *m_traces) {
-        const QRegularExpressionMatch match = submitted.match(arguments.at(0).toString());
+    for (const QString &line : signalTexts(*m_traces)) {
+        const QRegularExpressionMatch match = submitted.match(line);
         if (match.hasMatch())
             operations.append(match.captured(1));
     }
@@ -713,11 +715,10 @@ void RechargeApiTest::serverTimeRule()
     const QString parsedLine = entry
         ? QStringLiteral(" serverTime=%1 (variant path)").arg(serverTime)
         : QStringLiteral(" serverTime=%1").arg(serverTime);
-    bool found = false;
-    for (const QList<QVariant> &line : *m_traces)
-        found = found || (line.at(0).toString().startsWith(QStringLiteral("[Recharge] 解析完成 #"))
-                          && line.at(0).toString().endsWith(parsedLine));
-    QVERIFY(found);
+    const QStringList lines = signalTexts(*m_traces);
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) {
+        return line.startsWith(QStringLiteral("[Recharge] 解析完成 #")) && line.endsWith(parsedLine);
+    }));
 }
 
 // --- Follow-up loads ---
@@ -995,10 +996,7 @@ void RechargeApiTest::newSessionKeepsOnlyItsOwnReplies()
     waitIdle();
     QCOMPARE(orders.size(), 1);
     QCOMPARE(m_fake->requestsTo(kOrdersPath).size(), 2);
-    bool droppedFirst = false;
-    for (const QList<QVariant> &line : *m_traces)
-        droppedFirst = droppedFirst || line.at(0).toString() == QStringLiteral("[Recharge] 丢弃退出登录前的回调 #1 op=orders");
-    QVERIFY(droppedFirst);
+    QVERIFY(signalTexts(*m_traces).contains(QStringLiteral("[Recharge] 丢弃退出登录前的回调 #1 op=orders")));
 }
 
 // --- Whole flows against the fake's own behaviour ---

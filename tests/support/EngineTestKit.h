@@ -17,7 +17,10 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 namespace EngineTestKit {
 
@@ -153,6 +156,16 @@ exit 0
     return folder;
 }
 
+// How the engine stand-in started next behaves: FAKE_ENGINE_MODE and
+// FAKE_ENGINE_SCRIPT, each set only when given.
+inline void setEngineBehaviour(const QString &mode, const QByteArray &script = QByteArray())
+{
+    if (!mode.isEmpty())
+        qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
+    if (!script.isEmpty())
+        qputenv("FAKE_ENGINE_SCRIPT", script);
+}
+
 inline void clearFakeIpKnobs()
 {
     for (const char *name : {"FAKE_IP_FAIL_ON", "FAKE_IP_FAIL_OUTPUT", "FAKE_IP_FAIL_CODE", "FAKE_IP_SLOW_ON",
@@ -214,6 +227,54 @@ public:
 
 private:
     SingBoxManager *m_manager;
+};
+
+// The working folder of one engine test process and the record files of the
+// test function under way: beginTest() gives every function fresh ones.
+class EngineWorkspace
+{
+public:
+    enum class IpCalls { Unrecorded, Recorded };
+
+    bool isValid() const { return m_work.isValid(); }
+    QString path() const { return m_work.path(); }
+    QString filePath(const QString &name) const { return m_work.filePath(name); }
+    const QString &recordPath() const { return m_recordPath; }
+    const QString &ipRecordPath() const { return m_ipRecordPath; }
+
+    // New record files for the engine (and, when recorded, the stand-in "ip"),
+    // and no engine mode or script, nor "ip" knobs, left from the test before.
+    void beginTest(IpCalls ipCalls)
+    {
+        ++m_round;
+        m_recordPath = filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
+        qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
+        if (ipCalls == IpCalls::Recorded) {
+            m_ipRecordPath = filePath(QStringLiteral("ip-%1.txt").arg(m_round));
+            qputenv("FAKE_IP_RECORD", m_ipRecordPath.toLocal8Bit());
+        }
+        qunsetenv("FAKE_ENGINE_MODE");
+        qunsetenv("FAKE_ENGINE_SCRIPT");
+        if (ipCalls == IpCalls::Recorded)
+            clearFakeIpKnobs();
+    }
+
+    QList<EngineEvent> record() const { return readRecord(m_recordPath); }
+
+    // An engine controller running the stand-in, its data folder in this workspace.
+    std::unique_ptr<SingBoxManager> makeManager() const
+    {
+        auto manager = std::make_unique<SingBoxManager>();
+        manager->setExecutablePath(standInPath());
+        manager->setDataDirectory(filePath(QStringLiteral("data")));
+        return manager;
+    }
+
+private:
+    QTemporaryDir m_work;
+    QString m_recordPath;
+    QString m_ipRecordPath;
+    int m_round = 0;
 };
 
 } // namespace EngineTestKit

@@ -144,6 +144,12 @@ int ownOrderIndex(const FakeShop &shop, qint64 orderId, qint64 userId)
     return index;
 }
 
+// The caller's own order named by the body's "order_id": its index, or -1.
+int calledOrderIndex(const FakeCall &call)
+{
+    return ownOrderIndex(call.state.shop, idOf(call.body.value(QStringLiteral("order_id"))), call.session->userId);
+}
+
 int teamIndexById(const FakeShop &shop, qint64 teamId)
 {
     for (int i = 0; i < shop.teams.size(); ++i) {
@@ -175,14 +181,18 @@ QJsonObject teamSummary(const QJsonObject &team)
             {QStringLiteral("status"), team.value(QStringLiteral("status"))}};
 }
 
+bool isPending(const QJsonObject &order)
+{
+    return order.value(QStringLiteral("payment_status")).toString() == kPending;
+}
+
 // An order as the service shows it: state that can change with time (expiry)
 // and the team's current figures.
 QJsonObject orderView(FakeShop &shop, int index)
 {
     QJsonObject order = shop.orders.at(index).toObject();
     const qint64 expiresAt = idOf(order.value(QStringLiteral("expire_at")));
-    if (order.value(QStringLiteral("payment_status")).toString() == kPending && expiresAt > 0
-        && expiresAt < now()) {
+    if (isPending(order) && expiresAt > 0 && expiresAt < now()) {
         order.insert(QStringLiteral("payment_status"), kExpired);
         order.insert(QStringLiteral("can_pay"), false);
         order.insert(QStringLiteral("can_cancel"), false);
@@ -450,11 +460,11 @@ FakeReply createLeaderJoin(FakeCall &call)
 FakeReply pcPay(FakeCall &call)
 {
     FakeShop &shop = call.state.shop;
-    const int index = ownOrderIndex(shop, idOf(call.body.value(QStringLiteral("order_id"))), call.session->userId);
+    const int index = calledOrderIndex(call);
     if (index < 0)
         return FakeReply::failure(QStringLiteral("order not found"));
     QJsonObject order = orderView(shop, index);
-    if (order.value(QStringLiteral("payment_status")).toString() != kPending)
+    if (!isPending(order))
         return FakeReply::failure(QStringLiteral("order not payable"));
     order.insert(QStringLiteral("pay_requested"), true);
     shop.orders.replace(index, order);
@@ -473,9 +483,8 @@ FakeReply payStatus(FakeCall &call)
     if (index < 0)
         return FakeReply::failure(QStringLiteral("order not found"));
     QJsonObject order = orderView(shop, index);
-    if (order.value(QStringLiteral("payment_status")).toString() == kPending
-        && order.value(QStringLiteral("pay_requested")).toBool() && shop.paidAfterStatusQueries > 0
-        && ++shop.statusQueries[orderId] >= shop.paidAfterStatusQueries) {
+    if (isPending(order) && order.value(QStringLiteral("pay_requested")).toBool()
+        && shop.paidAfterStatusQueries > 0 && ++shop.statusQueries[orderId] >= shop.paidAfterStatusQueries) {
         FakePurchase::markPaid(call.state, orderId);
         order = orderView(shop, index);
     }
@@ -490,11 +499,11 @@ FakeReply payStatus(FakeCall &call)
 FakeReply cancel(FakeCall &call)
 {
     FakeShop &shop = call.state.shop;
-    const int index = ownOrderIndex(shop, idOf(call.body.value(QStringLiteral("order_id"))), call.session->userId);
+    const int index = calledOrderIndex(call);
     if (index < 0)
         return FakeReply::failure(QStringLiteral("order not found"));
     QJsonObject order = orderView(shop, index);
-    if (order.value(QStringLiteral("payment_status")).toString() != kPending)
+    if (!isPending(order))
         return FakeReply::failure(QStringLiteral("order not cancellable"));
     order.insert(QStringLiteral("payment_status"), kClosed);
     order.insert(QStringLiteral("can_pay"), false);
@@ -544,7 +553,7 @@ FakeReply orders(FakeCall &call)
 FakeReply orderDetail(FakeCall &call)
 {
     FakeShop &shop = call.state.shop;
-    const int index = ownOrderIndex(shop, idOf(call.body.value(QStringLiteral("order_id"))), call.session->userId);
+    const int index = calledOrderIndex(call);
     if (index < 0)
         return FakeReply::failure(QStringLiteral("order not found"));
     return FakeReply::ok(QJsonObject{{QStringLiteral("order"), orderView(shop, index)}});
@@ -573,8 +582,7 @@ FakeReply groupDetail(FakeCall &call)
     } else if (!call.text(QStringLiteral("team_code")).trimmed().isEmpty()) {
         team = teamIndexByCode(shop, call.text(QStringLiteral("team_code")));
     } else {
-        const int order = ownOrderIndex(shop, idOf(call.body.value(QStringLiteral("order_id"))),
-                                        call.session->userId);
+        const int order = calledOrderIndex(call);
         if (order >= 0) {
             const QJsonObject group = shop.orders.at(order).toObject().value(QStringLiteral("group")).toObject();
             team = teamIndexById(shop, idOf(group.value(QStringLiteral("team_id"))));
@@ -693,7 +701,7 @@ bool markPaid(FakeState &state, qint64 orderId)
     if (index < 0)
         return false;
     QJsonObject order = shop.orders.at(index).toObject();
-    if (order.value(QStringLiteral("payment_status")).toString() != kPending)
+    if (!isPending(order))
         return false;
     order.insert(QStringLiteral("payment_status"), kPaid);
     order.insert(QStringLiteral("paid_at"), now());
