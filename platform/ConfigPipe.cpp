@@ -33,8 +33,9 @@ public:
     QString ensure(int *errorCode)
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_path.empty())
+        if (!m_path.empty() && isPrivateFolder(m_path))
             return QString::fromStdString(m_path);
+        m_path.clear();
         int lastError = 0;
         for (const QString &base : candidateBases()) {
             std::string pattern = QFile::encodeName(QDir(base).filePath(QStringLiteral("vessin-XXXXXX"))).toStdString();
@@ -51,11 +52,22 @@ public:
     }
 
 private:
+    // A folder of this user that nobody else may enter.
+    static bool isPrivateFolder(const std::string &path)
+    {
+        struct stat info = {};
+        return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+               && (info.st_mode & 077) == 0;
+    }
+
     static QStringList candidateBases()
     {
         QStringList bases;
+        // Only a runtime folder of our own: in another user's folder (an
+        // inherited XDG_RUNTIME_DIR) that user could swap the pipe folder and
+        // read the configuration along with the engine.
         const QString runtimeDirectory = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!runtimeDirectory.isEmpty() && QDir(runtimeDirectory).exists())
+        if (!runtimeDirectory.isEmpty() && isPrivateFolder(QFile::encodeName(runtimeDirectory).toStdString()))
             bases << runtimeDirectory;
         bases << QDir::tempPath();
         return bases;

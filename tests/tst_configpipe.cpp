@@ -29,6 +29,8 @@ private slots:
     void engineEndingWithoutReadingIsReported();
     void engineNeverOpeningTimesOut();
     void readerLeavingEarlyFailsTheWrite();
+    void runtimeFolderMustBePrivate_data();
+    void runtimeFolderMustBePrivate();
 
 private:
     // A reader process: the shell replaced by cat (so the reader is the process itself).
@@ -189,3 +191,37 @@ void ConfigPipeTest::readerLeavingEarlyFailsTheWrite()
 QTEST_GUILESS_MAIN(ConfigPipeTest)
 
 #include "tst_configpipe.moc"
+
+void ConfigPipeTest::runtimeFolderMustBePrivate_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("usesRuntimeFolder");
+    QTest::newRow("0700 is used") << 0700 << true;
+    QTest::newRow("0755 is not") << 0755 << false;
+    QTest::newRow("0733 is not") << 0733 << false;
+}
+
+void ConfigPipeTest::runtimeFolderMustBePrivate()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, usesRuntimeFolder);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString runtime = m_work.filePath(QStringLiteral("runtime-%1").arg(mode, 0, 8));
+    QVERIFY(QDir().mkpath(runtime));
+    QCOMPARE(::chmod(QFile::encodeName(runtime).constData(), mode_t(mode)), 0);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    // A private folder that has gone is made again, in a place that is ours.
+    const QString previous = ConfigPipe::privateDirectory();
+    QVERIFY(previous.isEmpty() || QDir().rmdir(previous));
+    ConfigPipe pipe;
+    int error = 0;
+    QVERIFY2(pipe.create(&error), qPrintable(QString::number(error)));
+    const QString folder = QFileInfo(pipe.path()).absolutePath();
+    QCOMPARE(QFileInfo(folder).absolutePath() == QFileInfo(runtime).absoluteFilePath(), usesRuntimeFolder);
+    if (!usesRuntimeFolder)
+        QCOMPARE(QFileInfo(folder).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    pipe.close();
+    QVERIFY(QDir().rmdir(folder));
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
