@@ -32,16 +32,8 @@ BackendSetup::BackendSetup()
     scheduleStartupLoads();
 }
 
-BackendSetup::~BackendSetup()
-{
-    m_singBoxManager.reset();
-    m_qrCodeGenerator.reset();
-    m_rechargeApi.reset();
-    m_acceleratorApi.reset();
-    m_gameListApi.reset();
-    m_authApi.reset();
-    m_httpManager.reset();
-}
+// The members go in reverse order of declaration, which is the order of creation.
+BackendSetup::~BackendSetup() = default;
 
 QList<BackendSetup::ContextObject> BackendSetup::contextObjects() const
 {

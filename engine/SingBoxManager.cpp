@@ -1,6 +1,6 @@
 #include "SingBoxManager.h"
 
-#include <algorithm>
+#include "core/DottedIpv4.h"
 
 #include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxWorker.h"
@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QSet>
 #include <QTimer>
 
@@ -30,33 +29,6 @@ QString engineFileName()
 #else
     return QStringLiteral("vessin-server");
 #endif
-}
-
-// Exactly four decimal parts of 0 to 255. The system's address parser also takes
-// short ("10"), octal ("010.1.2.3") and hex forms, which would route traffic for
-// another network than the one the service named.
-bool parseDottedDecimal(const QString &text, quint32 *address)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    quint32 value = 0;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3
-            || !std::all_of(part.begin(), part.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
-            return false;
-        const int octet = part.toInt();
-        if (octet > 255)
-            return false;
-        value = (value << 8) | quint32(octet);
-    }
-    *address = value;
-    return true;
-}
-
-QString dottedQuad(quint32 value)
-{
-    return QHostAddress(value).toString();
 }
 
 } // namespace
@@ -459,7 +431,7 @@ bool SingBoxManager::parseRouteEntry(const QString &text, RouteEntry *entry, QSt
     }
 
     quint32 address = 0;
-    if (!parseDottedDecimal(addressText, &address)) {
+    if (!DottedIpv4::parse(addressText, &address)) {
         if (error)
             *error = QStringLiteral("游戏 IP 不是有效的 IPv4 地址：%1").arg(trimmed);
         return false;
@@ -473,8 +445,8 @@ bool SingBoxManager::parseRouteEntry(const QString &text, RouteEntry *entry, QSt
     }
 
     const quint32 mask = prefix == 0 ? 0u : quint32(0xFFFFFFFFu << (32 - prefix));
-    entry->destination = dottedQuad(address & mask);
-    entry->mask = dottedQuad(mask);
+    entry->destination = DottedIpv4::text(address & mask);
+    entry->mask = DottedIpv4::text(mask);
     return true;
 }
 

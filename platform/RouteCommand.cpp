@@ -1,19 +1,13 @@
 #include "RouteCommand.h"
 
-#include <QHostAddress>
+#include "core/DottedIpv4.h"
 
 namespace {
 
+// Only the plain dotted form that the route layer produces is taken.
 bool dottedIPv4(const QString &text, quint32 *value)
 {
-    QHostAddress address;
-    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    // Only the plain dotted form that the route layer produces is taken.
-    if (address.toString() != text)
-        return false;
-    *value = address.toIPv4Address();
-    return true;
+    return DottedIpv4::isCanonical(text, value);
 }
 
 bool prefixOfMask(const QString &text, int *prefix)

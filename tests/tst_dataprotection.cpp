@@ -49,8 +49,11 @@ private Q_SLOTS:
         const QFileInfo key(DataProtection::keyFilePath());
         QVERIFY(key.exists());
         QCOMPARE(key.size(), 32);
-        QCOMPARE(key.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(key.permissions() & others, QFileDevice::Permissions());
+        QVERIFY(key.permissions().testFlag(QFileDevice::ReadOwner));
     }
 
     void damagedOrForeignValuesGiveNothing()

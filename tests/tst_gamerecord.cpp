@@ -32,8 +32,9 @@ private Q_SLOTS:
         QTest::newRow("trimmed text") << QByteArray(R"({"id":"  42 "})") << "42" << qint64(42) << 114;
         QTest::newRow("title stands in") << QByteArray(R"({"title":"77"})") << "77" << qint64(77) << 329;
         QTest::newRow("wraps on overflow") << QByteArray(R"({"id":"9223372036854775807"})")
-                                           << "9223372036854775807" << qint64(9223372036854775807LL)
-                                           << int(qint64(quint64(9223372036854775807LL) * 37u) % 360);
+                                           << "9223372036854775807" << qint64(9223372036854775807LL) << 331;
+        QTest::newRow("wraps to a negative product") << QByteArray(R"({"id":"400000000000000000"})")
+                                                     << "400000000000000000" << qint64(400000000000000000LL) << -336;
         QTest::newRow("out of range") << QByteArray(R"({"id":"99999999999999999999"})") << "99999999999999999999"
                                       << qint64(0) << 0;
     }
