@@ -62,10 +62,8 @@ void EngineStartFailuresTest::startFailsWithMessage_data()
 
     QTest::newRow("check run never opens the pipe")
         << "check:never-open" << QByteArray() << QStringList{"vessin-server 读取内存配置超时"} << false;
-    // Its end may not yet be visible when the pipe is polled; then the wait runs out.
     QTest::newRow("check run exits at once")
-        << "check:exit-at-once" << QByteArray()
-        << QStringList{"vessin-server 未读取内存配置便已退出", "vessin-server 读取内存配置超时"} << false;
+        << "check:exit-at-once" << QByteArray() << QStringList{"vessin-server 未读取内存配置便已退出"} << false;
     QTest::newRow("another process reads the check run's pipe")
         << "check:foreign-reader" << QByteArray() << QStringList{"连接配置管道失败（错误 5）"} << false;
     QTest::newRow("check run never ends")
@@ -74,11 +72,11 @@ void EngineStartFailuresTest::startFailsWithMessage_data()
         << "exit-before-ready:3" << QByteArray() << QStringList{"vessin-server 在建立加速通道前已退出（代码 3）"} << true;
     QTest::newRow("engine crashes before the start line")
         << "crash" << QByteArray() << QStringList{"vessin-server 在建立加速通道时异常退出"} << true;
-    // The engine is killed when its pipe is not read; that exit is reported first.
+    // The hand-over's own failure, not the exit of the engine killed after it.
     QTest::newRow("engine never opens the pipe")
-        << "run:never-open" << QByteArray() << QStringList{"vessin-server 在建立加速通道时异常退出"} << true;
+        << "run:never-open" << QByteArray() << QStringList{"vessin-server 读取内存配置超时"} << true;
     QTest::newRow("engine exits at once")
-        << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 在建立加速通道前已退出（代码 4）"} << true;
+        << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 未读取内存配置便已退出"} << true;
     QTest::newRow("engine never prints the start line")
         << "no-ready" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
     // "started" must be followed by a blank or "(" in the same write.
@@ -156,8 +154,9 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     // Only a malformed request that reaches the worker ahead of a real start
-    // finds the controller starting, so its report is the one the views see.
-    emit manager->startRequested(standInPath(), arguments, QFileInfo(standInPath()).absolutePath(), config);
+    // finds the controller starting, so its report is the one the views see;
+    // it bears the number of that start, the first of a fresh controller.
+    emit manager->startRequested(1, standInPath(), arguments, QFileInfo(standInPath()).absolutePath(), config);
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QCOMPARE(log.failures.first(), message);
@@ -173,7 +172,8 @@ void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
     auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    emit manager->startRequested(m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"}, m_workspace.path(), "{}");
+    emit manager->startRequested(1, m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"},
+                                 m_workspace.path(), "{}");
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QVERIFY2(log.failures.first().startsWith(QStringLiteral("vessin-server 配置校验进程启动失败：")),
