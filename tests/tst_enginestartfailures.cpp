@@ -25,6 +25,9 @@ private slots:
     void startFailsWithMessage_data();
     void startFailsWithMessage();
     void startTimeOutTerminatesThenKills();
+    void engineThatNeverReadsFailsWithinTheStartBudget_data();
+    void engineThatNeverReadsFailsWithinTheStartBudget();
+    void stopEndsAnEngineThatNeverReadsThenStartsAgain();
     void malformedStartRequestsAreReported_data();
     void malformedStartRequestsAreReported();
     void missingEngineProgramFailsTheCheckRun();
@@ -130,6 +133,69 @@ void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
     QTest::qWait(300);
     QCOMPARE(log.failures.size(), 1);
     QCOMPARE(log.count("stopped"), 0);
+}
+
+void EngineStartFailuresTest::engineThatNeverReadsFailsWithinTheStartBudget_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("realRunLaunched");
+    QTest::newRow("check run") << "check:open-no-read" << false;
+    QTest::newRow("real run") << "run:open-no-read" << true;
+}
+
+// The configuration is larger than the pipe's buffer, so the hand-over can
+// only end by the engine reading it or by its deadline.
+void EngineStartFailuresTest::engineThatNeverReadsFailsWithinTheStartBudget()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, realRunLaunched);
+    setEngineBehaviour(mode);
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
+    QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 读取内存配置超时"));
+    // Before the 8000 ms start time-out would have fired.
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(startsOf(m_workspace.record(), "run").isEmpty(), !realRunLaunched);
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
+    QTest::qWait(300);
+    QCOMPARE(log.failures.size(), 1);
+    QCOMPARE(log.sequence.last(), QStringLiteral("startFailed"));
+}
+
+void EngineStartFailuresTest::stopEndsAnEngineThatNeverReadsThenStartsAgain()
+{
+    setEngineBehaviour(QStringLiteral("run:open-no-read"));
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_VERIFY_WITH_TIMEOUT(!startsOf(m_workspace.record(), "run").isEmpty(), 15000);
+    QTest::qWait(200);
+
+    log.sequence.clear();
+    manager->stop();
+    QVERIFY(!manager->isStarting());
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath(), 6000));
+    QTest::qWait(300);
+    // The cancelled start stays silent.
+    QCOMPARE(log.sequence, QStringList({"starting:false"}));
+
+    qunsetenv("FAKE_ENGINE_MODE");
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 20000);
+    QCOMPARE(log.failures, QStringList());
+    const QList<EngineEvent> runs = startsOf(m_workspace.record(), "run");
+    QCOMPARE(runs.size(), 2);
+    // The whole configuration, with its large password, reached the new engine.
+    QVERIFY(configReceivedBy(m_workspace.record(), runs[1].pid).contains(QByteArray(256 * 1024, 'p')));
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
 void EngineStartFailuresTest::malformedStartRequestsAreReported_data()
