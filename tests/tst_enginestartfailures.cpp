@@ -123,7 +123,15 @@ void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    while (startsOf(m_workspace.record(), "run").isEmpty() && sinceLaunch.elapsed() < 15000)
+        QTest::qWait(2);
+    sinceLaunch.start();
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
+    // Not early (a coarse timer may fire up to 400 ms early); the engine was
+    // launched a little before its start event was seen here.
+    QVERIFY2(sinceLaunch.elapsed() >= 7900, qPrintable(QString::number(sinceLaunch.elapsed())));
     QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
     const qint64 engine = startsOf(m_workspace.record(), "run").first().pid;
     // Asked to terminate, which it ignores, then killed 250 ms later.
