@@ -10,7 +10,7 @@
 #include "engine/AcceleratorApi.h"
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
-#include "support/TestEnvironment.h"
+#include "support/BackendTestKit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,35 +71,21 @@ private:
 
     void signIn(BackendSetup &backend)
     {
-        QSignalSpy signedIn(backend.authApi(), &AuthApi::authenticated);
-        backend.authApi()->loginPassword(m_demo.phone, m_demo.password, true);
-        QVERIFY(signedIn.wait(10000));
+        QVERIFY(BackendTestKit::signInDemo(backend));
         QTRY_VERIFY_WITH_TIMEOUT(!m_fake->requestsTo(leaderEntryPath).isEmpty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!backend.httpManager()->busy(), 10000);
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
-    }
+    void initTestCase() { BackendTestKit::useProgramSettings(); }
 
     void init()
     {
-        QSettings().clear();
-        GlobalData::instance()->clearSessionData();
-        m_fake = std::make_unique<FakeService>();
-        m_fake->seedDemo();
-        QVERIFY(m_fake->listen());
-        qputenv("VESSIN_API_BASE_URL", m_fake->baseUrl().toString().toUtf8());
+        m_fake = BackendTestKit::startDemoService();
+        QVERIFY(m_fake);
     }
 
-    void cleanup()
-    {
-        m_fake.reset();
-        qputenv("VESSIN_API_BASE_URL", TestEnvironment::unreachableServiceUrl().toUtf8());
-    }
+    void cleanup() { BackendTestKit::stopService(m_fake); }
 
     void redirectedSignInReachesNoOtherHost_data()
     {
