@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -108,10 +109,58 @@ private Q_SLOTS:
         QVERIFY(readAll(m_logPath).contains(marker));
     }
 
-    void lineBreaksInsideAMessageAreKept()
+    void controlCharactersAreWrittenEscaped_data()
     {
-        qWarning("first part\nsecond part");
-        QVERIFY(readAll(m_logPath).contains("first part\nsecond part\n"));
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("forged line after a line break")
+            << QStringLiteral("route A\n2026-01-01 00:00:00.000 [WARN] forged")
+            << QStringLiteral("route A\\n2026-01-01 00:00:00.000 [WARN] forged");
+        QTest::newRow("terminal escape codes")
+            << QStringLiteral("\x1b[31mred\x1b[0m\x1b]0;title\x07")
+            << QStringLiteral("\\x1b[31mred\\x1b[0m\\x1b]0;title\\x07");
+        QTest::newRow("NUL, carriage return, tab and DEL")
+            << QString::fromUtf16(u"a\0b\rc\td\x7f" "e", 9) << QStringLiteral("a\\x00b\\x0dc\\x09d\\x7fe");
+        QTest::newRow("other text unchanged") << QStringLiteral("游戏 \\n é ~") << QStringLiteral("游戏 \\n é ~");
+    }
+
+    void controlCharactersAreWrittenEscaped()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        const QString marker = QUuid::createUuid().toString();
+        qWarning().noquote() << marker + message;
+        const QStringList lines = linesOf(m_logPath);
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const QString &line) { return line.contains(marker); });
+        QVERIFY(found != lines.end());
+        QCOMPARE(found->section(QStringLiteral("[WARN] "), 1, -1), marker + written);
+        QCOMPARE(lines.last(), *found); // one message, one line
+    }
+
+    void longMessagesAreCut_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        const QString limit(4096 - 1, QLatin1Char('a'));
+        QTest::newRow("at the limit, whole") << limit + "z" << limit + "z";
+        QTest::newRow("one over the limit")
+            << limit + "zy" << limit + QStringLiteral("z…[已截断，省略 1 个字符]");
+        QTest::newRow("far over the limit")
+            << limit + QString(20000, QLatin1Char('b')) << limit + QStringLiteral("b…[已截断，省略 19999 个字符]");
+        QTest::newRow("a character is not split")
+            << limit + QStringLiteral("🔑x") << limit + QStringLiteral("…[已截断，省略 3 个字符]");
+        // The cut counts the message's own characters, before escaping.
+        QTest::newRow("escaped after the cut")
+            << QString(4096, QLatin1Char('\n')) + "q" << QStringLiteral("\\n").repeated(4096) + "…[已截断，省略 1 个字符]";
+    }
+
+    void longMessagesAreCut()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        qWarning().noquote() << message;
+        QCOMPARE(linesOf(m_logPath).last().section(QStringLiteral("[WARN] "), 1, -1), written);
     }
 
     void twoThreadsWriteWholeLines()
@@ -193,6 +242,61 @@ private Q_SLOTS:
         const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
         QVERIFY2(errors.contains(QStringLiteral("[INFO] [APP] 运行日志文件：打开失败")), qPrintable(errors));
         QVERIFY(errors.contains(QStringLiteral("[INFO] info line after opening")));
+    }
+
+    // The program runs as root: something planted at the log's path is neither
+    // written through nor removed; the run goes on with the standard error stream.
+    void plantedPathIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("link to an oversized file") << "link-oversized";
+        QTest::newRow("link to nothing") << "dangling";
+        QTest::newRow("FIFO") << "fifo";
+    }
+
+    void plantedPathIsLeftAlone()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("runtime.log"));
+        const QString target = dir.filePath(QStringLiteral("victim"));
+        const QByteArray victimContent = "precious\n";
+        if (planted.startsWith(QStringLiteral("link"))) {
+            QFile victim(target);
+            QVERIFY(victim.open(QIODevice::WriteOnly));
+            QCOMPARE(victim.write(victimContent), victimContent.size());
+            if (planted == QStringLiteral("link-oversized"))
+                QVERIFY(victim.resize(RuntimeLog::maximumStartSize + 1));
+        }
+        if (planted == QStringLiteral("fifo"))
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        const qint64 victimSize = QFileInfo(target).size();
+
+        QProcess helper;
+        helper.start(helperPath(), {dir.path(), QStringLiteral("open")});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("[INFO] [APP] 运行日志文件：打开失败")), qPrintable(errors));
+        QVERIFY(errors.contains(QStringLiteral("[INFO] info line after opening")));
+
+        const QFileInfo atPath(path);
+        if (planted == QStringLiteral("fifo")) {
+            QVERIFY(!atPath.isSymLink());
+            QVERIFY(!atPath.isFile());
+            return;
+        }
+        QVERIFY(atPath.isSymLink());
+        QCOMPARE(atPath.symLinkTarget(), target);
+        if (planted == QStringLiteral("dangling")) {
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(QFileInfo(target).size(), victimSize);
+        QVERIFY(readAll(target).startsWith(victimContent));
     }
 
     void fatalMessageIsWrittenThenAborts()
