@@ -5,7 +5,8 @@ ApplicationWindow {
     id: window
 
     visible: true
-    flags: Qt.Window | Qt.FramelessWindowHint
+    // Qt 6.4 ships no type information for the window flags.
+    flags: Qt.Window | Qt.FramelessWindowHint // qmllint disable type
     color: "transparent"
     width: 1360
     height: 836
