@@ -230,25 +230,13 @@ private Q_SLOTS:
         }
     }
 
-    void unopenableFileReportsFailureAndGoesOnOnStderr()
-    {
-        QTemporaryDir dir;
-        // A folder where the log file should be: the open fails.
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("runtime.log")));
-        QProcess helper;
-        helper.start(helperPath(), {dir.path(), QStringLiteral("open")});
-        QVERIFY(helper.waitForFinished(30000));
-        QCOMPARE(helper.exitCode(), 0);
-        const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
-        QVERIFY2(errors.contains(QStringLiteral("[INFO] [APP] 运行日志文件：打开失败")), qPrintable(errors));
-        QVERIFY(errors.contains(QStringLiteral("[INFO] info line after opening")));
-    }
-
-    // The program runs as root: something planted at the log's path is neither
-    // written through nor removed; the run goes on with the standard error stream.
+    // A log path that cannot be opened as a plain file reports the failure, and
+    // the run goes on with the standard error stream. The program runs as root:
+    // something planted at the path is neither written through nor removed.
     void plantedPathIsLeftAlone_data()
     {
         QTest::addColumn<QString>("planted");
+        QTest::newRow("folder") << "folder";
         QTest::newRow("link to a file") << "link";
         QTest::newRow("link to an oversized file") << "link-oversized";
         QTest::newRow("link to nothing") << "dangling";
@@ -269,7 +257,9 @@ private Q_SLOTS:
             if (planted == QStringLiteral("link-oversized"))
                 QVERIFY(victim.resize(RuntimeLog::maximumStartSize + 1));
         }
-        if (planted == QStringLiteral("fifo"))
+        if (planted == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (planted == QStringLiteral("fifo"))
             QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
         else
             QVERIFY(QFile::link(target, path));
@@ -284,9 +274,10 @@ private Q_SLOTS:
         QVERIFY(errors.contains(QStringLiteral("[INFO] info line after opening")));
 
         const QFileInfo atPath(path);
-        if (planted == QStringLiteral("fifo")) {
+        if (planted == QStringLiteral("folder") || planted == QStringLiteral("fifo")) {
             QVERIFY(!atPath.isSymLink());
             QVERIFY(!atPath.isFile());
+            QCOMPARE(atPath.isDir(), planted == QStringLiteral("folder"));
             return;
         }
         QVERIFY(atPath.isSymLink());
