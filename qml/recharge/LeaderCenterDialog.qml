@@ -4,6 +4,7 @@ import QtQuick
 import Vessin
 import "RechargeLogic.js" as Logic
 import "LeaderTeamLogic.js" as TeamLogic
+import "RechargeSelection.js" as Selection
 
 // The team leader centre: open a leader team, list one's teams, join a team by its code.
 // It calls the purchase client itself and shows what the store holds of the leader records.
@@ -93,12 +94,7 @@ Item {
     }
 
     function copyMap(source) {
-        const copy = {}
-        if (!source)
-            return copy
-        for (const key in source)
-            copy[key] = source[key]
-        return copy
+        return Selection.copyMap(source)
     }
 
     function warn(message) {
@@ -170,16 +166,7 @@ Item {
         }
         selectedTeamCode = code
         selectedGameId = ""
-        let teamId = 0
-        const count = teams ? teams.length : 0
-        for (let i = 0; i < count; ++i) {
-            if (String(teams[i].team_code === undefined ? "" : teams[i].team_code).trim().toUpperCase()
-                    === code.toUpperCase()) {
-                teamId = Number(teams[i].team_id) || 0
-                break
-            }
-        }
-        api.loadLeaderTeamDetail(guid, code, teamId)
+        api.loadLeaderTeamDetail(guid, code, Selection.leaderTeamIdForCode(teams, Selection.normalizedCode(code)))
     }
 
     function offersGame(gameId) {
@@ -193,8 +180,7 @@ Item {
     function joinTeam() {
         // The seat goes to the team on screen only: after a failed query the shown team is an
         // earlier one, whose payload must not travel with the newly typed code.
-        const shownCode = String(team && team.team_code ? team.team_code : "").trim().toUpperCase()
-        if (selectedTeamCode.length === 0 || shownCode !== selectedTeamCode.toUpperCase()) {
+        if (selectedTeamCode.length === 0 || !Selection.leaderTeamMatches(team, selectedTeamCode)) {
             warn("请先查询团长团")
             return
         }
@@ -202,11 +188,7 @@ Item {
             warn("请选择可用游戏")
             return
         }
-        const selection = copyMap(team.join_payload || team.order_payload)
-        selection.team_code = selectedTeamCode
-        selection.package_name = selectedGameId
-        delete selection.game_id
-        api.createLeaderJoinOrder(guid, selection)
+        api.createLeaderJoinOrder(guid, Selection.leaderSeatSelection(team, selectedTeamCode, selectedGameId))
     }
 
     visible: opened
