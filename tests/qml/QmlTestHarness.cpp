@@ -3,7 +3,9 @@
 #include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -88,6 +90,11 @@ QStringList QmlTestHarness::capturedMessages(const QString &level) const
 void QmlTestHarness::stopMessageCapture()
 {
     m_capture.reset();
+}
+
+QString QmlTestHarness::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
 }
 
 void QmlTestHarness::setQmlDebuggerValues(bool active, bool requested)
