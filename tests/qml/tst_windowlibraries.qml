@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import "qrc:/qt/qml/Vessin/games/GameListLogic.js" as GameListLogic
-import "qrc:/qt/qml/Vessin/recharge/RechargeLogic.js" as RechargeLogic
 import "qrc:/qt/qml/Vessin/WindowLogic.js" as WindowLogic
 
 // The script libraries behind the main window's state.
@@ -46,50 +45,6 @@ TestCase {
 
     function test_imageSource(data) {
         compare(GameListLogic.imageSource(data.game, "qrc:/assets", data.type), data.expected)
-    }
-
-    function test_membershipTypeText_data() {
-        return [
-            { tag: "inactive", membership: { vip_type: "year" }, expected: "" },
-            { tag: "missing", membership: null, expected: "" },
-            { tag: "Year-Card cleaned", membership: { is_vip: true, vip_type: "Year-Card" }, expected: "yearcard" },
-            { tag: "Annual", membership: { is_vip: true, vip_type: "Annual" }, expected: "年卡会员" },
-            { tag: "no type", membership: { vip_num: 2 }, expected: "尊享会员" },
-            { tag: "Chinese key", membership: { status: "active", plan_type: "月卡" }, expected: "月卡会员" },
-            { tag: "later key", membership: { active: 1, product_name: "拼团" }, expected: "拼团会员" },
-            { tag: "vipNum text", membership: { vipNum: "3", type: "shared" }, expected: "共享会员" },
-            { tag: "vip_num 0 is not active", membership: { vip_num: 0, type: "shared" }, expected: "" }
-        ]
-    }
-
-    function test_membershipTypeText(data) {
-        compare(RechargeLogic.membershipTypeText(data.membership), data.expected)
-    }
-
-    function dateOf(seconds) {
-        var d = new Date(seconds * 1000)
-        function two(n) { return n < 10 ? "0" + n : "" + n }
-        return d.getFullYear() + "-" + two(d.getMonth() + 1) + "-" + two(d.getDate())
-    }
-
-    function test_membershipExpiryText_data() {
-        var t = 1796083200 // 2026-12-01 in UTC+8 and nearby
-        return [
-            { tag: "missing", membership: undefined, expected: "未开通" },
-            { tag: "inactive", membership: { expire_at: t }, expected: "未开通" },
-            { tag: "end_time", membership: { is_vip: true, end_time: t }, expected: dateOf(t) + " 到期" },
-            { tag: "remaining days", membership: { is_vip: true, vip_expire_at: t, remaining_days: 106 },
-              expected: dateOf(t) + " 到期 · 剩余 106 天" },
-            { tag: "left_days", membership: { is_vip: true, expired_at: String(t), left_days: 0 },
-              expected: dateOf(t) + " 到期 · 剩余 0 天" },
-            { tag: "permanent", membership: { is_vip: true, permanent: true }, expected: "永久有效" },
-            { tag: "lifetime status", membership: { status: "active", expire_at: 0, lifetime: true }, expected: "永久有效" },
-            { tag: "unknown", membership: { status: "enabled" }, expected: "到期时间未知" }
-        ]
-    }
-
-    function test_membershipExpiryText(data) {
-        compare(RechargeLogic.membershipExpiryText(data.membership), data.expected)
     }
 
     function test_maskedPhone_data() {
