@@ -22,6 +22,7 @@ HttpReplyReader::HttpReplyReader(QNetworkReply *reply, int deadlineMs)
 
 QByteArray HttpReplyReader::takeBody()
 {
+    checkHeaders(); // again, in case the reply finished without announcing them
     readArrived();
     return m_refusal.isEmpty() ? std::exchange(m_body, {}) : QByteArray();
 }
