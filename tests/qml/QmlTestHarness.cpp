@@ -3,7 +3,9 @@
 #include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QQmlContext>
@@ -111,6 +113,11 @@ QStringList QmlTestHarness::capturedMessages(const QString &level) const
 void QmlTestHarness::stopMessageCapture()
 {
     m_capture.reset();
+}
+
+QString QmlTestHarness::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
 }
 
 void QmlTestHarness::setQmlDebuggerValues(bool active, bool requested)

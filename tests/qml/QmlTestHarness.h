@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE QStringList capturedMessages(const QString &level) const;
     Q_INVOKABLE void stopMessageCapture();
 
+    // The text on the system clipboard.
+    Q_INVOKABLE QString clipboardText() const;
+
     // Stands in for the program's command line: documents created afterwards
     // read these values of "qmlDebuggerActive" and "qmlDebuggerRequested".
     Q_INVOKABLE void setQmlDebuggerValues(bool active, bool requested);
