@@ -161,6 +161,7 @@ Item {
             mouseClick(findChild(row, "copyCodeButton"))
             compare(toastTexts()[toasts.count - 1], "团码已复制")
             compare(toasts.signalArguments[toasts.count - 1][1], false)
+            compare(harness.clipboardText(), team.team_code)
         }
 
         function test_busyClientHoldsTheCreateButton() {
