@@ -6,6 +6,8 @@
 #include "platform/DataProtection.h"
 
 #include <QJsonDocument>
+#include <QMetaEnum>
+#include <QtDebug>
 #include <QUuid>
 
 namespace {
@@ -111,7 +113,7 @@ void AuthApi::verifySms(const QString &phone, const QString &code, bool remember
     const QJsonObject body{{QStringLiteral("code"), code.trimmed()},
                            {QStringLiteral("phone"), phone.trimmed()},
                            {QStringLiteral("remember_me"), rememberMe}};
-    send(store()->operationLoginSms(), store()->passportSmsVerifyPath(), body, true, phone, QString());
+    sendSignIn(store()->operationLoginSms(), store()->passportSmsVerifyPath(), body, phone);
 }
 
 void AuthApi::registerAccount(const QString &phone, const QString &code, const QString &password,
@@ -122,7 +124,7 @@ void AuthApi::registerAccount(const QString &phone, const QString &code, const Q
                            {QStringLiteral("password_confirm"), passwordConfirm},
                            {QStringLiteral("phone"), phone.trimmed()},
                            {QStringLiteral("verify_code"), verifyCode}};
-    send(store()->operationRegister(), store()->passportSmsRegisterPath(), body, true, phone, QString());
+    sendSignIn(store()->operationRegister(), store()->passportSmsRegisterPath(), body, phone);
 }
 
 void AuthApi::loginPassword(const QString &phone, const QString &password, bool rememberMe)
@@ -130,7 +132,7 @@ void AuthApi::loginPassword(const QString &phone, const QString &password, bool 
     const QJsonObject body{{QStringLiteral("password"), password},
                            {QStringLiteral("phone"), phone.trimmed()},
                            {QStringLiteral("remember_me"), rememberMe}};
-    send(store()->operationLoginPassword(), store()->passportSmsLoginPath(), body, true, phone, QString());
+    sendSignIn(store()->operationLoginPassword(), store()->passportSmsLoginPath(), body, phone);
 }
 
 void AuthApi::resetPassword(const QString &phone, const QString &code, const QString &password,
@@ -172,7 +174,24 @@ void AuthApi::send(const QString &operation, const QString &path, const QJsonObj
     }
     const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const quint64 id = manager->postJson(operation, path, text, 0, false, withDeviceId);
-    m_pending.insert(id, RequestMeta{phone.trimmed(), scene});
+    m_pending.insert(id, RequestMeta{phone.trimmed(), scene, m_signInsBegun});
+}
+
+void AuthApi::sendSignIn(const QString &operation, const QString &path, const QJsonObject &body, const QString &phone)
+{
+    ++m_signInsBegun;
+    send(operation, path, body, true, phone, QString());
+}
+
+// The start-up refresh renews the remembered account. Once the user has begun a
+// sign-in of their own, its reply would switch every session back to that
+// account under the user's hands, so it no longer counts.
+bool AuthApi::isOvertakenRefresh(quint64 requestId, const QString &operation, const RequestMeta &meta) const
+{
+    if (operation != store()->operationRefresh() || meta.signInsBegun == m_signInsBegun)
+        return false;
+    qInfo().noquote() << QStringLiteral("[Auth] 已忽略登录状态刷新的回复：用户已开始新的登录 #%1").arg(requestId);
+    return true;
 }
 
 void AuthApi::handleResponse(quint64 requestId, const QString &operation, bool success, int,
@@ -183,6 +202,8 @@ void AuthApi::handleResponse(quint64 requestId, const QString &operation, bool s
         return;
     const RequestMeta meta = found.value();
     m_pending.erase(found);
+    if (isOvertakenRefresh(requestId, operation, meta))
+        return;
 
     if (!success) {
         Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("请求失败") : errorMessage);
@@ -228,20 +249,31 @@ void AuthApi::saveSession(const QString &phone, const QJsonObject &data)
         clearSession();
         return;
     }
+    // A settings object of its own: QSettings keeps the first error it ever met,
+    // so only a fresh one tells whether this write reached the disk.
+    QSettings settings;
     const QString deviceSecret = ServiceJson::text(data.value(QStringLiteral("device_secret")));
     const QString token = ServiceJson::text(data.value(QStringLiteral("token")));
     if (!deviceSecret.isEmpty()) {
         const QString sealed = DataProtection::protect(deviceSecret);
         if (!sealed.isEmpty())
-            m_settings.setValue(store()->settingsDeviceSecretKey(), sealed);
+            settings.setValue(store()->settingsDeviceSecretKey(), sealed);
     }
     if (!token.isEmpty()) {
         const QString sealed = DataProtection::protect(token);
         if (!sealed.isEmpty())
-            m_settings.setValue(store()->settingsTokenKey(), sealed);
+            settings.setValue(store()->settingsTokenKey(), sealed);
     }
     if (!phone.isEmpty())
-        m_settings.setValue(store()->settingsPhoneKey(), phone);
+        settings.setValue(store()->settingsPhoneKey(), phone);
+    settings.sync();
+    // The service may already have revoked the token this write replaces, so
+    // the next start will not find a usable sign-in.
+    if (settings.status() != QSettings::NoError)
+        qWarning().noquote() << QStringLiteral("[Auth] 登录信息保存失败，下次启动需要重新登录 path=%1 status=%2")
+                                    .arg(settings.fileName(),
+                                         QLatin1String(QMetaEnum::fromType<QSettings::Status>().valueToKey(
+                                             settings.status())));
 }
 
 QString AuthApi::storedText(const QString &key) const

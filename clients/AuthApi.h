@@ -25,6 +25,8 @@ public:
     {
         QString phone;
         QString scene;
+        // How many sign-ins the user had begun when the request was sent.
+        quint64 signInsBegun = 0;
     };
 
     explicit AuthApi(QObject *parent = nullptr);
@@ -61,6 +63,8 @@ Q_SIGNALS:
 private:
     void send(const QString &operation, const QString &path, const QJsonObject &body, bool withDeviceId,
               const QString &phone, const QString &scene);
+    void sendSignIn(const QString &operation, const QString &path, const QJsonObject &body, const QString &phone);
+    bool isOvertakenRefresh(quint64 requestId, const QString &operation, const RequestMeta &meta) const;
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
     void handleSignIn(const QString &operation, const RequestMeta &meta, const QVariantMap &response);
@@ -72,4 +76,5 @@ private:
     QString m_deviceId;
     HttpManagerLink m_transport;
     QHash<quint64, RequestMeta> m_pending;
+    quint64 m_signInsBegun = 0;
 };

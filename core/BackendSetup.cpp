@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQmlContext>
 #include <QTimer>
 
 BackendSetup::BackendSetup()
@@ -47,6 +48,14 @@ QList<BackendSetup::ContextObject> BackendSetup::contextObjects() const
         {QStringLiteral("qrCodeGenerator"), m_qrCodeGenerator.get()},
         {QStringLiteral("singBoxManager"), m_singBoxManager.get()},
     };
+}
+
+void BackendSetup::exposeTo(QQmlContext *context, bool qmlDebuggerActive, bool qmlDebuggerRequested) const
+{
+    for (const ContextObject &object : contextObjects())
+        context->setContextProperty(object.first, object.second);
+    context->setContextProperty(QStringLiteral("qmlDebuggerActive"), qmlDebuggerActive);
+    context->setContextProperty(QStringLiteral("qmlDebuggerRequested"), qmlDebuggerRequested);
 }
 
 void BackendSetup::attachTransport()

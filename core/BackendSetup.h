@@ -11,6 +11,7 @@ class AcceleratorApi;
 class AuthApi;
 class GameListApi;
 class HttpManager;
+class QQmlContext;
 class QrCodeGenerator;
 class RechargeApi;
 class SingBoxManager;
@@ -32,6 +33,11 @@ public:
 
     // The context objects in the order the views expect them.
     QList<ContextObject> contextObjects() const;
+
+    // Sets the context objects and the two QML debugger values on the root
+    // context of the engine that loads the views; the program and the QML
+    // tests both go through here.
+    void exposeTo(QQmlContext *context, bool qmlDebuggerActive, bool qmlDebuggerRequested) const;
 
     HttpManager *httpManager() const { return m_httpManager.get(); }
     AuthApi *authApi() const { return m_authApi.get(); }

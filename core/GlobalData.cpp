@@ -24,6 +24,8 @@ namespace {
 const QString kRecentBoostedGameFileName = QStringLiteral("recent_boosted_game.json");
 const QString kGameRouteSelectionsFileName = QStringLiteral("game_route_selections.json");
 const QString kPublicPurchaseEntryCache = QStringLiteral("data/public_purchase_entry");
+// A saved record is a few hundred bytes; anything near this is not ours.
+constexpr qint64 kMaximumRecentGameFileSize = 1024 * 1024;
 
 // The keys of a game that the recent boosted game keeps.
 const QStringList &recentGameKeys()
@@ -584,10 +586,25 @@ void GlobalData::restoreRecentBoostedGame()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QVariantMap map = parsedJsonObject(file.readAll()).value_or(QJsonObject()).toVariantMap();
-    const QString id = map.value(QStringLiteral("id")).toString();
-    if (id.isEmpty())
+    const QByteArray content = file.read(kMaximumRecentGameFileSize + 1);
+    if (content.size() > kMaximumRecentGameFileSize) {
+        qWarning().noquote() << QStringLiteral("[Data] 最近加速游戏文件过大，已忽略 path=%1 size=%2 limit=%3")
+                                    .arg(path)
+                                    .arg(file.size())
+                                    .arg(kMaximumRecentGameFileSize);
         return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &parseError);
+    const QVariantMap map = document.object().toVariantMap();
+    const QString id = map.value(QStringLiteral("id")).toString();
+    if (id.isEmpty()) {
+        const QString problem = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                : !document.isObject()                       ? QStringLiteral("not a JSON object")
+                                                                             : QStringLiteral("no id");
+        qWarning().noquote() << QStringLiteral("[Data] 最近加速游戏文件无效，已忽略 path=%1 error=%2").arg(path, problem);
+        return;
+    }
     m_recentBoostedGame = map;
     qInfo().noquote() << QStringLiteral("[Data] 已从本地文件恢复最近加速游戏 id=%1 name=%2 path=%3")
                              .arg(id, map.value(QStringLiteral("name")).toString(), path);

@@ -1,5 +1,7 @@
 #include "RuntimeLog.h"
 
+#include "platform/RegularFileOpen.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,12 +10,14 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 QFile g_runtimeLog;
+QString g_runtimeLogPath;
 QMutex g_runtimeLogMutex;
 
 const char *levelWord(QtMsgType type)
@@ -33,6 +37,38 @@ const char *levelWord(QtMsgType type)
     return "DEBUG";
 }
 
+// The message cut to the length limit, with a note of how much was left out.
+QString withinLengthLimit(const QString &message)
+{
+    if (message.size() <= RuntimeLog::maximumMessageLength)
+        return message;
+    qsizetype kept = RuntimeLog::maximumMessageLength;
+    if (message.at(kept - 1).isHighSurrogate())
+        --kept; // never split a character in two
+    return message.left(kept) + QStringLiteral("…[已截断，省略 %1 个字符]").arg(message.size() - kept);
+}
+
+// Texts from the service and from files reach the log: control characters are
+// written escaped, so that a message is always one line and no escape code
+// reaches a terminal.
+QString escapedControls(const QString &text)
+{
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    QString escaped;
+    escaped.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            escaped += QStringLiteral("\\n");
+        else if (isControl(c))
+            escaped += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 void runtimeMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     // One multi-argument arg() call fills all three places in one pass, so a
@@ -40,7 +76,7 @@ void runtimeMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     const QString line = QStringLiteral("%1 [%2] %3")
                              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")),
                                   QLatin1String(levelWord(type)),
-                                  message);
+                                  escapedControls(withinLengthLimit(message)));
     {
         QMutexLocker lock(&g_runtimeLogMutex);
         if (g_runtimeLog.isOpen()) {
@@ -66,22 +102,24 @@ void RuntimeLog::openIn(const QString &directory)
 {
     QDir().mkpath(directory);
     const QString path = QDir(directory).filePath(QStringLiteral("runtime.log"));
+    // The program runs as root: whatever is planted at the path in place of a
+    // plain file (a symbolic link above all) is neither deleted nor written through.
     const QFileInfo existing(path);
-    if (existing.exists() && existing.size() > maximumStartSize)
+    if (existing.isFile() && !existing.isSymLink() && existing.size() > maximumStartSize)
         QFile::remove(path);
 
+    bool opened = false;
     {
         QMutexLocker lock(&g_runtimeLogMutex);
-        g_runtimeLog.setFileName(path);
-        g_runtimeLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        opened = RegularFileOpen::forAppending(g_runtimeLog, path);
+        g_runtimeLogPath = opened ? path : QString();
     }
     qInstallMessageHandler(runtimeMessageHandler);
-    qInfo().noquote() << QStringLiteral("[APP] 运行日志文件：%1")
-                             .arg(g_runtimeLog.isOpen() ? path : QStringLiteral("打开失败"));
+    qInfo().noquote() << QStringLiteral("[APP] 运行日志文件：%1").arg(opened ? path : QStringLiteral("打开失败"));
 }
 
 QString RuntimeLog::filePath()
 {
     QMutexLocker lock(&g_runtimeLogMutex);
-    return g_runtimeLog.isOpen() ? g_runtimeLog.fileName() : QString();
+    return g_runtimeLogPath;
 }

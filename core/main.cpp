@@ -103,10 +103,7 @@ int qMain(int argc, char *argv[])
     int result = 0;
     {
         QQmlApplicationEngine engine;
-        for (const BackendSetup::ContextObject &object : backend->contextObjects())
-            engine.rootContext()->setContextProperty(object.first, object.second);
-        engine.rootContext()->setContextProperty(QStringLiteral("qmlDebuggerActive"), debugger.active);
-        engine.rootContext()->setContextProperty(QStringLiteral("qmlDebuggerRequested"), debugger.requested);
+        backend->exposeTo(engine.rootContext(), debugger.active, debugger.requested);
         connectEngineHandlers(engine, app);
         loadRootDocument(engine);
         applyIconToRootWindow(engine);

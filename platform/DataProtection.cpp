@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtDebug>
 
 #include <sodium.h>
 
@@ -20,30 +21,41 @@ bool sodiumReady()
     return ready;
 }
 
-QByteArray readKey(const QString &path)
+struct KeyFile
+{
+    QByteArray key;  // empty when there is no usable key
+    QString problem; // why a file that is there cannot serve as the key
+};
+
+KeyFile readKey(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return {};
+        return {{}, file.errorString()};
+    }
     const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
-    return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+    if (key.size() != int(crypto_secretbox_KEYBYTES))
+        return {{}, QStringLiteral("size=%1 expected=%2").arg(file.size()).arg(crypto_secretbox_KEYBYTES)};
+    return {key, {}};
 }
 
+// Writes a new random key, mode 0600, replacing the file atomically.
 QByteArray createKey(const QString &path)
 {
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
     // Set the mode before the key reaches the disk.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return {};
-    file.write(key);
-    if (!file.commit())
-        return {};
-    return key;
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(key) == key.size() && file.commit())
+        return key;
+    qWarning().noquote() << QStringLiteral("[Auth] 凭据保护密钥写入失败，登录信息不会被记住 path=%1 error=%2")
+                                .arg(path, file.errorString());
+    return {};
 }
 
 QByteArray userKey(bool createWhenMissing)
@@ -51,10 +63,16 @@ QByteArray userKey(bool createWhenMissing)
     static QMutex mutex;
     QMutexLocker lock(&mutex);
     const QString path = DataProtection::keyFilePath();
-    QByteArray key = readKey(path);
-    if (key.isEmpty() && createWhenMissing && !QFileInfo::exists(path))
-        key = createKey(path);
-    return key;
+    const KeyFile found = readKey(path);
+    if (!found.key.isEmpty())
+        return found.key;
+    if (found.problem.isEmpty())
+        return createWhenMissing ? createKey(path) : QByteArray();
+    // Whatever the damaged file once protected is lost either way; a new key
+    // lets the next sign-in be remembered again.
+    qWarning().noquote() << QStringLiteral("[Auth] 凭据保护密钥无法使用，将换用新密钥，需重新登录一次 path=%1 reason=%2")
+                                .arg(path, found.problem);
+    return createKey(path);
 }
 
 } // namespace

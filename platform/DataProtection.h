@@ -6,6 +6,8 @@
 // Protects credentials for the signed-in operating-system user before they go
 // into the settings store. On Linux: libsodium's secretbox with a random key of
 // this user, kept in a file only the user can read (~/.config/Vessin/protection.key).
+// A key file that cannot serve as a key (wrong size, unreadable) is replaced by a
+// new key with a warning: what the old key protected can no longer be opened.
 class DataProtection
 {
 public:

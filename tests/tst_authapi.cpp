@@ -4,11 +4,15 @@
 #include "core/HttpManager.h"
 #include "fakeservice/FakeService.h"
 #include "platform/DataProtection.h"
+#include "support/MessageCapture.h"
 #include "support/ProcessLog.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -56,6 +60,16 @@ private:
     bool waitForRequests(int count)
     {
         return QTest::qWaitFor([&] { return m_fake->requests().size() >= count; }, 10000);
+    }
+
+    // An earlier run's sign-in of the test account, remembered in the settings.
+    void rememberSignIn()
+    {
+        auto earlier = attachedClient();
+        QSignalSpy signedIn(earlier.get(), &AuthApi::authenticated);
+        earlier->loginPassword(phone, password, true);
+        QVERIFY(signedIn.wait(10000));
+        m_fake->clearRequests();
     }
 
     void installSignInReply(const QJsonObject &data)
@@ -456,6 +470,125 @@ private Q_SLOTS:
         }
         QCOMPARE(operations, (QStringList{"send_code", "send_reset_code", "login_sms", "register", "login_password",
                                           "reset_password", "refresh"}));
+    }
+
+    // A start-up refresh still on its way when the user begins a sign-in of
+    // their own must not switch the sessions back to the remembered account.
+    void lateRefreshAfterANewerSignInIsIgnored_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("sign-in by code") << "login_sms";
+        QTest::newRow("sign-in by password") << "login_password";
+        QTest::newRow("registration") << "register";
+    }
+
+    void lateRefreshAfterANewerSignInIsIgnored()
+    {
+        QFETCH(QString, operation);
+        rememberSignIn();
+        const QString newerPhone = QStringLiteral("13900000001");
+        if (operation != QStringLiteral("register"))
+            m_fake->state().addAccount(newerPhone, QStringLiteral("other123"), QStringLiteral("135790"));
+        m_fake->setFault(QStringLiteral("/passport/sms/refresh"), FakeFault::delay(1500));
+
+        auto client = attachedClient();
+        QSignalSpy signedIn(client.get(), &AuthApi::authenticated);
+        QSignalSpy failed(client.get(), &AuthApi::requestFailed);
+        MessageCapture messages;
+        client->refreshToken();
+        if (operation == QStringLiteral("login_sms"))
+            client->verifySms(newerPhone, QStringLiteral("135790"), true);
+        else if (operation == QStringLiteral("login_password"))
+            client->loginPassword(newerPhone, QStringLiteral("other123"), true);
+        else
+            client->registerAccount(newerPhone, m_fake->state().defaultSmsCode, QStringLiteral("newpass1"),
+                                    QStringLiteral("newpass1"));
+
+        // Whichever reply comes first, only the newer sign-in counts.
+        const QString ignored = QStringLiteral("[Auth] 已忽略登录状态刷新的回复：用户已开始新的登录 #");
+        QTRY_COMPARE_WITH_TIMEOUT(messages.matching(ignored).size(), 1, 15000);
+        QTRY_COMPARE(signedIn.size(), 1);
+        QVERIFY(m_fake->requestsTo(QStringLiteral("/passport/sms/refresh")).size() == 1);
+        QCOMPARE(signedIn.at(0).at(0).toString(), operation);
+        QCOMPARE(signedIn.at(0).at(1).toString(), newerPhone);
+        QCOMPARE(failed.size(), 0);
+        QSettings settings;
+        QCOMPARE(settings.value(QStringLiteral("auth/phone")).toString(), newerPhone);
+        QCOMPARE(DataProtection::unprotect(settings.value(QStringLiteral("auth/token")).toString()),
+                 signedIn.at(0).at(4).toString());
+    }
+
+    void refreshWithoutANewerSignInStillCounts()
+    {
+        rememberSignIn();
+        m_fake->setFault(QStringLiteral("/passport/sms/refresh"), FakeFault::delay(300));
+        auto client = attachedClient();
+        QSignalSpy signedIn(client.get(), &AuthApi::authenticated);
+        client->refreshToken();
+        client->sendCode(phone, QStringLiteral("login")); // not a sign-in
+        QTRY_COMPARE(signedIn.size(), 1);
+        QCOMPARE(signedIn.at(0).at(0).toString(), QStringLiteral("refresh"));
+    }
+
+    // The configuration folder turns read-only after the key was made: the
+    // sign-in stands, and the lost write is reported.
+    void unwritableSettingsFolderIsReported()
+    {
+        const QString folder = QFileInfo(QSettings().fileName()).absolutePath();
+        QVERIFY(!DataProtection::protect(QStringLiteral("makes the key")).isEmpty());
+        auto client = attachedClient();
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder}) != 0)
+            QSKIP("the configuration folder cannot be made read-only here (chattr +i failed; needs root on ext4 or "
+                  "a file system that keeps the immutable flag)");
+        const auto makeWritable = [&] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder}); };
+        auto writableAtTheEnd = qScopeGuard(makeWritable);
+
+        QSignalSpy signedIn(client.get(), &AuthApi::authenticated);
+        QSignalSpy failed(client.get(), &AuthApi::requestFailed);
+        MessageCapture messages;
+        client->loginPassword(phone, password, true);
+        QTRY_COMPARE(signedIn.size(), 1);
+        QVERIFY(signedIn.at(0).at(2).toInt() > 0);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(messages.matching(QStringLiteral("[Auth]")),
+                 QStringList{QStringLiteral("[Auth] 登录信息保存失败，下次启动需要重新登录 path=%1 status=AccessError")
+                                 .arg(QSettings().fileName())});
+        QFile stored(QSettings().fileName());
+        QVERIFY(!stored.open(QIODevice::ReadOnly) || !stored.readAll().contains("token="));
+
+        // Writable again: the next sign-in is stored and nothing is reported.
+        makeWritable();
+        writableAtTheEnd.dismiss();
+        client->loginPassword(phone, password, true);
+        QTRY_COMPARE(signedIn.size(), 2);
+        QCOMPARE(messages.matching(QStringLiteral("[Auth]")).size(), 1);
+        QVERIFY(settingsFileText().contains(QStringLiteral("token=")));
+    }
+
+    // A damaged key file costs the remembered sign-in once: the key is replaced
+    // with a warning, and the next sign-in is remembered again.
+    void damagedKeyFileIsReplacedAndTheNextSignInRemembered()
+    {
+        rememberSignIn();
+        QVERIFY(QFile::resize(DataProtection::keyFilePath(), 7));
+        MessageCapture messages;
+
+        auto nextRun = attachedClient();
+        QSignalSpy signedIn(nextRun.get(), &AuthApi::authenticated);
+        nextRun->refreshToken(); // the stored token can no longer be opened: nothing to send
+        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
+        QVERIFY(messages.lines(QtWarningMsg).at(0).startsWith(QStringLiteral("[Auth] 凭据保护密钥无法使用")));
+        nextRun->loginPassword(phone, password, true);
+        QTRY_COMPARE(signedIn.size(), 1);
+        QCOMPARE(m_fake->requestsTo(QStringLiteral("/passport/sms/refresh")).size(), 0);
+
+        auto runAfter = attachedClient();
+        QSignalSpy renewed(runAfter.get(), &AuthApi::authenticated);
+        runAfter->refreshToken();
+        QTRY_COMPARE(renewed.size(), 1);
+        QCOMPARE(renewed.at(0).at(0).toString(), QStringLiteral("refresh"));
+        QCOMPARE(m_fake->requestsTo(QStringLiteral("/passport/sms/refresh")).size(), 1);
+        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
     }
 
     void foreignAndRepeatedRepliesAreIgnored()

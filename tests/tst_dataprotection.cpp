@@ -1,6 +1,8 @@
 #include "platform/DataProtection.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -69,6 +71,73 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(DataProtection::keyFilePath()));
         DataProtection::protect("creates a new key");
         QCOMPARE(DataProtection::unprotect(stored), QString());
+    }
+
+    // A key file that cannot serve as a key is replaced with a warning, and
+    // protection works again under the new key.
+    void unusableKeyFileIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("too short") << QByteArray(5, 'k');
+        QTest::newRow("one byte too long") << QByteArray(33, 'k');
+    }
+
+    void unusableKeyFileIsReplaced()
+    {
+        QFETCH(QByteArray, content);
+        const QString before = DataProtection::protect("under the old key");
+        const QString path = DataProtection::keyFilePath();
+        {
+            QFile key(path);
+            QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(key.write(content), content.size());
+            QVERIFY(key.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        }
+
+        MessageCapture messages;
+        const QString after = DataProtection::protect("under the new key");
+        QVERIFY(DataProtection::isProtected(after));
+        QCOMPARE(messages.lines(QtWarningMsg),
+                 QStringList{QStringLiteral("[Auth] 凭据保护密钥无法使用，将换用新密钥，需重新登录一次 path=%1 "
+                                            "reason=size=%2 expected=32")
+                                 .arg(path)
+                                 .arg(content.size())});
+        QCOMPARE(DataProtection::unprotect(after), QStringLiteral("under the new key"));
+        QCOMPARE(DataProtection::unprotect(before), QString());
+        const QFileInfo key(path);
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(key.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QDir(key.absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"protection.key"});
+        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
+    }
+
+    void unusableKeyFileFoundWhenReadingIsReplacedToo()
+    {
+        const QString stored = DataProtection::protect("value");
+        QVERIFY(QFile::resize(DataProtection::keyFilePath(), 16));
+        MessageCapture messages;
+        QCOMPARE(DataProtection::unprotect(stored), QString());
+        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
+        QCOMPARE(QFileInfo(DataProtection::keyFilePath()).size(), 32);
+        QCOMPARE(DataProtection::unprotect(DataProtection::protect("again")), QStringLiteral("again"));
+        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
+    }
+
+    void keyPathThatCannotBeReplacedIsReported()
+    {
+        // A folder in the key's place: it can be neither read nor replaced.
+        QVERIFY(QDir().mkpath(DataProtection::keyFilePath()));
+        MessageCapture messages;
+        QCOMPARE(DataProtection::protect("value"), QString());
+        const QStringList warnings = messages.lines(QtWarningMsg);
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY2(warnings.at(0).startsWith(QStringLiteral("[Auth] 凭据保护密钥无法使用，将换用新密钥")), qPrintable(warnings.at(0)));
+        QVERIFY2(warnings.at(1).startsWith(QStringLiteral("[Auth] 凭据保护密钥写入失败，登录信息不会被记住 path=%1 error=")
+                                               .arg(DataProtection::keyFilePath())),
+                 qPrintable(warnings.at(1)));
+        QVERIFY(QFileInfo(DataProtection::keyFilePath()).isDir());
     }
 };
 

@@ -204,14 +204,33 @@ void GlobalDataRestoreTest::restoresFromFiles_data()
     QTest::newRow("recent game without name")
         << QByteArray(R"({"id": "cs2"})") << none << QJsonObject{{"id", "cs2"}} << noRoutes
         << QStringList{QStringLiteral("[INFO] [Data] 已从本地文件恢复最近加速游戏 id=cs2 name= path=%1/recent_boosted_game.json")};
+    const QString invalidRecent = QStringLiteral("[WARN] [Data] 最近加速游戏文件无效，已忽略 path=%1/recent_boosted_game.json error=");
     QTest::newRow("recent game with empty id") << QByteArray(R"({"id": "", "name": "x"})") << none << QJsonObject()
-                                               << noRoutes << QStringList();
+                                               << noRoutes << QStringList{invalidRecent + "no id"};
     QTest::newRow("recent game without id") << QByteArray(R"({"name": "x"})") << none << QJsonObject()
-                                            << noRoutes << QStringList();
+                                            << noRoutes << QStringList{invalidRecent + "no id"};
     QTest::newRow("recent game not an object") << QByteArray(R"([{"id": "lol"}])") << none << QJsonObject()
-                                               << noRoutes << QStringList();
+                                               << noRoutes << QStringList{invalidRecent + "not a JSON object"};
     QTest::newRow("recent game cut short") << QByteArray(R"({"id": "lol", "na)") << none << QJsonObject()
-                                           << noRoutes << QStringList();
+                                           << noRoutes << QStringList{invalidRecent + parserError(R"({"id": "lol", "na)")};
+    QTest::newRow("recent game file empty") << QByteArray("") << none << QJsonObject() << noRoutes
+                                            << QStringList{invalidRecent + parserError("")};
+
+    // The read stops at 1 MiB: a record padded to exactly that is still read whole.
+    const qsizetype limit = 1024 * 1024;
+    QByteArray padded = R"({"id": "lol"})";
+    padded.insert(1, QByteArray(limit - padded.size(), ' '));
+    QTest::newRow("recent game of exactly 1 MiB")
+        << padded << none << QJsonObject{{"id", "lol"}} << noRoutes
+        << QStringList{QStringLiteral("[INFO] [Data] 已从本地文件恢复最近加速游戏 id=lol name= path=%1/recent_boosted_game.json")};
+    QTest::newRow("recent game over 1 MiB")
+        << padded + ' ' << none << QJsonObject() << noRoutes
+        << QStringList{QStringLiteral("[WARN] [Data] 最近加速游戏文件过大，已忽略 path=%1/recent_boosted_game.json "
+                                      "size=1048577 limit=1048576")};
+    QTest::newRow("recent game of 20 MiB junk")
+        << QByteArray(20 * limit, 'j') << none << QJsonObject() << noRoutes
+        << QStringList{QStringLiteral("[WARN] [Data] 最近加速游戏文件过大，已忽略 path=%1/recent_boosted_game.json "
+                                      "size=20971520 limit=1048576")};
 }
 
 void GlobalDataRestoreTest::restoresFromFiles()
@@ -237,6 +256,13 @@ void GlobalDataRestoreTest::restoresFromFiles()
     for (const QString &line : logLines)
         expectedLines << QString(line).replace(QStringLiteral("%1"), folder);
     QCOMPARE(dataLines(run.logLines), expectedLines);
+
+    // Restoring only reads: a file that could not be used is left as it was.
+    if (!recentFile.isNull()) {
+        QFile file(folder + QStringLiteral("/recent_boosted_game.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == recentFile);
+    }
 }
 
 void GlobalDataRestoreTest::nodeConfigKeyComesFromSettings()

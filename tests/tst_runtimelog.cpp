@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -108,10 +109,58 @@ private Q_SLOTS:
         QVERIFY(readAll(m_logPath).contains(marker));
     }
 
-    void lineBreaksInsideAMessageAreKept()
+    void controlCharactersAreWrittenEscaped_data()
     {
-        qWarning("first part\nsecond part");
-        QVERIFY(readAll(m_logPath).contains("first part\nsecond part\n"));
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("forged line after a line break")
+            << QStringLiteral("route A\n2026-01-01 00:00:00.000 [WARN] forged")
+            << QStringLiteral("route A\\n2026-01-01 00:00:00.000 [WARN] forged");
+        QTest::newRow("terminal escape codes")
+            << QStringLiteral("\x1b[31mred\x1b[0m\x1b]0;title\x07")
+            << QStringLiteral("\\x1b[31mred\\x1b[0m\\x1b]0;title\\x07");
+        QTest::newRow("NUL, carriage return, tab and DEL")
+            << QString::fromUtf16(u"a\0b\rc\td\x7f" "e", 9) << QStringLiteral("a\\x00b\\x0dc\\x09d\\x7fe");
+        QTest::newRow("other text unchanged") << QStringLiteral("游戏 \\n é ~") << QStringLiteral("游戏 \\n é ~");
+    }
+
+    void controlCharactersAreWrittenEscaped()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        const QString marker = QUuid::createUuid().toString();
+        qWarning().noquote() << marker + message;
+        const QStringList lines = linesOf(m_logPath);
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const QString &line) { return line.contains(marker); });
+        QVERIFY(found != lines.end());
+        QCOMPARE(found->section(QStringLiteral("[WARN] "), 1, -1), marker + written);
+        QCOMPARE(lines.last(), *found); // one message, one line
+    }
+
+    void longMessagesAreCut_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("written");
+        const QString limit(4096 - 1, QLatin1Char('a'));
+        QTest::newRow("at the limit, whole") << limit + "z" << limit + "z";
+        QTest::newRow("one over the limit")
+            << limit + "zy" << limit + QStringLiteral("z…[已截断，省略 1 个字符]");
+        QTest::newRow("far over the limit")
+            << limit + QString(20000, QLatin1Char('b')) << limit + QStringLiteral("b…[已截断，省略 19999 个字符]");
+        QTest::newRow("a character is not split")
+            << limit + QStringLiteral("🔑x") << limit + QStringLiteral("…[已截断，省略 3 个字符]");
+        // The cut counts the message's own characters, before escaping.
+        QTest::newRow("escaped after the cut")
+            << QString(4096, QLatin1Char('\n')) + "q" << QStringLiteral("\\n").repeated(4096) + "…[已截断，省略 1 个字符]";
+    }
+
+    void longMessagesAreCut()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, written);
+        qWarning().noquote() << message;
+        QCOMPARE(linesOf(m_logPath).last().section(QStringLiteral("[WARN] "), 1, -1), written);
     }
 
     void twoThreadsWriteWholeLines()
@@ -181,11 +230,41 @@ private Q_SLOTS:
         }
     }
 
-    void unopenableFileReportsFailureAndGoesOnOnStderr()
+    // A log path that cannot be opened as a plain file reports the failure, and
+    // the run goes on with the standard error stream. The program runs as root:
+    // something planted at the path is neither written through nor removed.
+    void plantedPathIsLeftAlone_data()
     {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("link to an oversized file") << "link-oversized";
+        QTest::newRow("link to nothing") << "dangling";
+        QTest::newRow("FIFO") << "fifo";
+    }
+
+    void plantedPathIsLeftAlone()
+    {
+        QFETCH(QString, planted);
         QTemporaryDir dir;
-        // A folder where the log file should be: the open fails.
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("runtime.log")));
+        const QString path = dir.filePath(QStringLiteral("runtime.log"));
+        const QString target = dir.filePath(QStringLiteral("victim"));
+        const QByteArray victimContent = "precious\n";
+        if (planted.startsWith(QStringLiteral("link"))) {
+            QFile victim(target);
+            QVERIFY(victim.open(QIODevice::WriteOnly));
+            QCOMPARE(victim.write(victimContent), victimContent.size());
+            if (planted == QStringLiteral("link-oversized"))
+                QVERIFY(victim.resize(RuntimeLog::maximumStartSize + 1));
+        }
+        if (planted == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (planted == QStringLiteral("fifo"))
+            QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
+        else
+            QVERIFY(QFile::link(target, path));
+        const qint64 victimSize = QFileInfo(target).size();
+
         QProcess helper;
         helper.start(helperPath(), {dir.path(), QStringLiteral("open")});
         QVERIFY(helper.waitForFinished(30000));
@@ -193,6 +272,22 @@ private Q_SLOTS:
         const QString errors = QString::fromLocal8Bit(helper.readAllStandardError());
         QVERIFY2(errors.contains(QStringLiteral("[INFO] [APP] 运行日志文件：打开失败")), qPrintable(errors));
         QVERIFY(errors.contains(QStringLiteral("[INFO] info line after opening")));
+
+        const QFileInfo atPath(path);
+        if (planted == QStringLiteral("folder") || planted == QStringLiteral("fifo")) {
+            QVERIFY(!atPath.isSymLink());
+            QVERIFY(!atPath.isFile());
+            QCOMPARE(atPath.isDir(), planted == QStringLiteral("folder"));
+            return;
+        }
+        QVERIFY(atPath.isSymLink());
+        QCOMPARE(atPath.symLinkTarget(), target);
+        if (planted == QStringLiteral("dangling")) {
+            QVERIFY(!QFileInfo::exists(target));
+            return;
+        }
+        QCOMPARE(QFileInfo(target).size(), victimSize);
+        QVERIFY(readAll(target).startsWith(victimContent));
     }
 
     void fatalMessageIsWrittenThenAborts()

@@ -1,0 +1,120 @@
+#include "FakeServiceProbe.h"
+
+#include "fakeservice/FakeSeed.h"
+#include "fakeservice/FakeService.h"
+
+#include <QJsonDocument>
+
+FakeServiceProbe::FakeServiceProbe(FakeService *service, QObject *parent)
+    : QObject(parent)
+    , m_service(service)
+{
+    connect(service, &FakeService::requestReceived, this,
+            [this](const FakeRequest &request) { emit requestReceived(request.path); });
+}
+
+QString FakeServiceProbe::baseUrl() const
+{
+    return m_service->baseUrl().toString();
+}
+
+QString FakeServiceProbe::demoPhone() const
+{
+    return FakeSeed::demoAccount().phone;
+}
+
+QString FakeServiceProbe::demoPassword() const
+{
+    return FakeSeed::demoAccount().password;
+}
+
+QString FakeServiceProbe::demoSmsCode() const
+{
+    return FakeSeed::demoAccount().smsCode;
+}
+
+int FakeServiceProbe::requestCount() const
+{
+    return m_service->requests().size();
+}
+
+QVariantList FakeServiceProbe::requests() const
+{
+    QVariantList described;
+    for (const FakeRequest &request : m_service->requests())
+        described << describe(request);
+    return described;
+}
+
+QVariantList FakeServiceProbe::requestsTo(const QString &path) const
+{
+    QVariantList described;
+    for (const FakeRequest &request : m_service->requestsTo(path))
+        described << describe(request);
+    return described;
+}
+
+QStringList FakeServiceProbe::requestPaths() const
+{
+    QStringList paths;
+    for (const FakeRequest &request : m_service->requests())
+        paths << request.path;
+    return paths;
+}
+
+void FakeServiceProbe::clearRequests()
+{
+    m_service->clearRequests();
+}
+
+void FakeServiceProbe::failWithStatus(const QString &path, int httpStatus, const QString &body)
+{
+    m_service->setFault(path, body.isEmpty() ? FakeFault::status(httpStatus) : FakeFault::status(httpStatus, body.toUtf8()));
+}
+
+void FakeServiceProbe::answerWithRawBody(const QString &path, const QString &body)
+{
+    m_service->setFault(path, FakeFault::rawBody(body.toUtf8()));
+}
+
+void FakeServiceProbe::delayAnswers(const QString &path, int milliseconds)
+{
+    m_service->setFault(path, FakeFault::delay(milliseconds));
+}
+
+void FakeServiceProbe::neverAnswer(const QString &path)
+{
+    m_service->setFault(path, FakeFault::noAnswer());
+}
+
+void FakeServiceProbe::dropConnections(const QString &path)
+{
+    m_service->setFault(path, FakeFault::dropConnection());
+}
+
+void FakeServiceProbe::clearFault(const QString &path)
+{
+    m_service->clearFault(path);
+}
+
+void FakeServiceProbe::clearFaults()
+{
+    m_service->clearFaults();
+}
+
+QVariantMap FakeServiceProbe::describe(const FakeRequest &request)
+{
+    QVariantMap headers;
+    for (const auto &header : request.headers)
+        headers.insert(QString::fromLatin1(header.first), QString::fromUtf8(header.second));
+    return {
+        {QStringLiteral("method"), request.method},
+        {QStringLiteral("path"), request.path},
+        {QStringLiteral("body"), request.json().toVariantMap()},
+        {QStringLiteral("rawBody"), QString::fromUtf8(request.body)},
+        {QStringLiteral("headers"), headers},
+        {QStringLiteral("signed"), request.signature.isSigned()},
+        {QStringLiteral("signatureValid"), request.signature.isValid()},
+        {QStringLiteral("verdict"), request.signature.verdictText()},
+    };
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+class FakeService;
+struct FakeRequest;
+
+// The QML tests' handle on the in-process fake service (context object
+// "fakeService"): its record of requests, its faults and the demo account.
+class FakeServiceProbe : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString baseUrl READ baseUrl CONSTANT)
+    Q_PROPERTY(QString demoPhone READ demoPhone CONSTANT)
+    Q_PROPERTY(QString demoPassword READ demoPassword CONSTANT)
+    Q_PROPERTY(QString demoSmsCode READ demoSmsCode CONSTANT)
+    Q_PROPERTY(int requestCount READ requestCount NOTIFY requestReceived)
+
+public:
+    explicit FakeServiceProbe(FakeService *service, QObject *parent = nullptr);
+
+    QString baseUrl() const;
+    QString demoPhone() const;
+    QString demoPassword() const;
+    QString demoSmsCode() const;
+    int requestCount() const;
+
+    // Each request as {method, path, body (the JSON object), rawBody,
+    // headers (name -> value), signed, signatureValid, verdict}, in arrival order.
+    Q_INVOKABLE QVariantList requests() const;
+    Q_INVOKABLE QVariantList requestsTo(const QString &path) const;
+    Q_INVOKABLE QStringList requestPaths() const;
+    Q_INVOKABLE void clearRequests();
+
+    // Faults per path, in force until cleared.
+    Q_INVOKABLE void failWithStatus(const QString &path, int httpStatus, const QString &body = QString());
+    Q_INVOKABLE void answerWithRawBody(const QString &path, const QString &body);
+    Q_INVOKABLE void delayAnswers(const QString &path, int milliseconds);
+    Q_INVOKABLE void neverAnswer(const QString &path);
+    Q_INVOKABLE void dropConnections(const QString &path);
+    Q_INVOKABLE void clearFault(const QString &path);
+    Q_INVOKABLE void clearFaults();
+
+signals:
+    void requestReceived(const QString &path);
+
+private:
+    static QVariantMap describe(const FakeRequest &request);
+
+    FakeService *m_service;
+};

@@ -1,0 +1,113 @@
+#include "QmlTestHarness.h"
+
+#include "support/MessageCapture.h"
+#include "support/TestEnvironment.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+
+QmlTestHarness::QmlTestHarness(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QmlTestHarness::~QmlTestHarness() = default;
+
+QString QmlTestHarness::screenshotDirectory() const
+{
+    return QStringLiteral(VESSIN_SCREENSHOT_DIR);
+}
+
+QString QmlTestHarness::homeDirectory() const
+{
+    return TestEnvironment::homeDir();
+}
+
+void QmlTestHarness::setEngine(QQmlEngine *engine)
+{
+    m_engine = engine;
+}
+
+bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->window() || name.isEmpty())
+        return false;
+    QQuickWindow *window = item->window();
+    const QImage frame = window->grabWindow();
+    if (frame.isNull())
+        return false;
+    const qreal ratio = frame.devicePixelRatio();
+    const QRectF sceneRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect pixels =
+        QRectF(sceneRect.topLeft() * ratio, sceneRect.size() * ratio).toAlignedRect() & frame.rect();
+    if (pixels.isEmpty())
+        return false;
+    QDir().mkpath(screenshotDirectory());
+    return frame.copy(pixels).save(screenshotPath(name), "PNG");
+}
+
+bool QmlTestHarness::saveThemeScreenshots(QQuickItem *item, const QString &name, QObject *themeOwner,
+                                          const QString &themeProperty)
+{
+    if (!themeOwner)
+        return false;
+    const QByteArray property = themeProperty.toUtf8();
+    const QVariant before = themeOwner->property(property);
+    if (!before.isValid())
+        return false;
+    themeOwner->setProperty(property, false);
+    const bool dark = saveScreenshot(item, name + QStringLiteral("-dark"));
+    themeOwner->setProperty(property, true);
+    const bool light = saveScreenshot(item, name + QStringLiteral("-light"));
+    themeOwner->setProperty(property, before);
+    return dark && light;
+}
+
+void QmlTestHarness::startMessageCapture()
+{
+    m_capture.reset();
+    m_capture = std::make_unique<MessageCapture>();
+}
+
+QStringList QmlTestHarness::capturedMessages(const QString &level) const
+{
+    if (!m_capture)
+        return {};
+    static const QHash<QString, QtMsgType> levels{{QStringLiteral("debug"), QtDebugMsg},
+                                                   {QStringLiteral("info"), QtInfoMsg},
+                                                   {QStringLiteral("warning"), QtWarningMsg},
+                                                   {QStringLiteral("critical"), QtCriticalMsg}};
+    return m_capture->lines(levels.value(level, QtInfoMsg));
+}
+
+void QmlTestHarness::stopMessageCapture()
+{
+    m_capture.reset();
+}
+
+QString QmlTestHarness::clipboardText() const
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void QmlTestHarness::setQmlDebuggerValues(bool active, bool requested)
+{
+    if (!m_engine)
+        return;
+    m_engine->rootContext()->setContextProperty(QStringLiteral("qmlDebuggerActive"), active);
+    m_engine->rootContext()->setContextProperty(QStringLiteral("qmlDebuggerRequested"), requested);
+}
+
+QString QmlTestHarness::screenshotPath(const QString &name) const
+{
+    QString safe = name;
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    return QDir(screenshotDirectory()).filePath(safe + QStringLiteral(".png"));
+}

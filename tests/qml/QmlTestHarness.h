@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class MessageCapture;
+class QQmlEngine;
+class QQuickItem;
+
+// Test-only services for the QML tests (context object "harness"):
+// screenshots into the build folder, a capture of the console messages, the
+// test's temporary home and the context values that the program sets from
+// its command line.
+class QmlTestHarness : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString screenshotDirectory READ screenshotDirectory CONSTANT)
+    Q_PROPERTY(QString homeDirectory READ homeDirectory CONSTANT)
+
+public:
+    explicit QmlTestHarness(QObject *parent = nullptr);
+    ~QmlTestHarness() override;
+
+    QString screenshotDirectory() const;
+    QString homeDirectory() const;
+
+    // The engine whose root context setQmlDebuggerValues changes.
+    void setEngine(QQmlEngine *engine);
+
+    // Saves what the item shows as <screenshot folder>/<name>.png; name keeps
+    // only letters, digits, "-" and "_". False when nothing could be saved.
+    Q_INVOKABLE bool saveScreenshot(QQuickItem *item, const QString &name);
+    // Saves <name>-dark.png and <name>-light.png with themeOwner's bool
+    // property (the window's "dawn", a view's "lightMode") false and then
+    // true, and restores the property.
+    Q_INVOKABLE bool saveThemeScreenshots(QQuickItem *item, const QString &name, QObject *themeOwner,
+                                          const QString &themeProperty);
+
+    // Console messages from now on; they still reach the test log.
+    Q_INVOKABLE void startMessageCapture();
+    // The texts captured at one level: "debug", "info", "warning", "critical".
+    Q_INVOKABLE QStringList capturedMessages(const QString &level) const;
+    Q_INVOKABLE void stopMessageCapture();
+
+    // The text on the system clipboard.
+    Q_INVOKABLE QString clipboardText() const;
+
+    // Stands in for the program's command line: documents created afterwards
+    // read these values of "qmlDebuggerActive" and "qmlDebuggerRequested".
+    Q_INVOKABLE void setQmlDebuggerValues(bool active, bool requested);
+
+private:
+    QString screenshotPath(const QString &name) const;
+
+    QQmlEngine *m_engine = nullptr;
+    std::unique_ptr<MessageCapture> m_capture;
+};
