@@ -4,11 +4,11 @@
 #include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxManager.h"
 #include "support/EngineTestKit.h"
+#include "support/JsonFixture.h"
 #include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -206,12 +206,8 @@ void EngineStartFailuresTest::engineRefusesAnInvalidTunName()
     RuntimeConfigBuilder::Result built;
     QVERIFY(RuntimeConfigBuilder::build(QStringLiteral(":/data/config.json"), shadowsocksNode(), &built, nullptr));
     QJsonObject config = QJsonDocument::fromJson(built.runtimeConfig).object();
-    QJsonArray inbounds = config.value("inbounds").toArray();
-    QJsonObject tun = inbounds.at(0).toObject();
-    QCOMPARE(tun.value("interface_name").toString(), QStringLiteral("Microsoft-Wi-Fi"));
-    tun.insert("interface_name", name);
-    inbounds.replace(0, tun);
-    config.insert("inbounds", inbounds);
+    QCOMPARE(built.tunInterfaceName, QStringLiteral("Microsoft-Wi-Fi"));
+    JsonFixture::setInFirst(&config, "inbounds", "interface_name", name);
     QFile file(m_workspace.filePath("invalid-tun-name.json"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(QJsonDocument(config).toJson());

@@ -1,5 +1,6 @@
 #include "engine/RuntimeConfigBuilder.h"
 #include "platform/TunInterfaceName.h"
+#include "support/JsonFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,11 +79,7 @@ QByteArray array(const QList<QByteArray> &elements)
 QJsonObject runtimeTemplate()
 {
     QJsonObject config = object(expectedTemplate);
-    QJsonArray inbounds = config.value("inbounds").toArray();
-    QJsonObject tun = inbounds.at(0).toObject();
-    tun.insert("interface_name", "Microsoft-Wi-Fi");
-    inbounds.replace(0, tun);
-    config.insert("inbounds", inbounds);
+    JsonFixture::setInFirst(&config, "inbounds", "interface_name", "Microsoft-Wi-Fi");
     return config;
 }
 
@@ -509,11 +506,7 @@ void RuntimeConfigBuilderTest::serverLacksPassword()
 {
     QTemporaryDir dir;
     QJsonObject config = object(expectedTemplate);
-    QJsonArray outbounds = config.value("outbounds").toArray();
-    QJsonObject slot = outbounds.at(0).toObject();
-    slot.insert("password", "template-pass");
-    outbounds.replace(0, slot);
-    config.insert("outbounds", outbounds);
+    JsonFixture::setInFirst(&config, "outbounds", "password", "template-pass");
     const QString path = writeFile(dir, "template.json", QJsonDocument(config).toJson());
 
     QString error;
