@@ -383,12 +383,13 @@ void SingBoxWorker::onEngineError(QProcess::ProcessError error)
 
 // ---- controller requests ----
 
-void SingBoxWorker::installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway)
+void SingBoxWorker::installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway,
+                                      const QString &device)
 {
     QString error;
     bool success = false;
     if (!m_manager->m_abortRequested && m_manager->wantsRun(run) && run == m_engineRun) {
-        success = m_manager->installRoutes(ipList, gateway, &error);
+        success = m_manager->installRoutes(ipList, gateway, device, &error);
         // The process object learns of an exit only from this thread's event
         // loop, which the route commands kept busy: ask the system as well.
         if (success && (engineIdle() || ProcessLifetime::hasEnded(m_engineProcess->processId()))) {

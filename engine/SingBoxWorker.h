@@ -50,7 +50,7 @@ public:
     // engine of an earlier run still ending waits for its end.
     void start(const StartRequest &request);
     void stop();
-    void installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway);
+    void installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway, const QString &device);
     void setReachedRunning(quint64 run);
     // The worker side of the controller's shutdown.
     void shutdownEngine();

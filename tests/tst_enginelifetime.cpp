@@ -46,7 +46,7 @@ void EngineLifetimeTest::initTestCase()
 
 void EngineLifetimeTest::init()
 {
-    m_workspace.beginTest(EngineWorkspace::IpCalls::Unrecorded);
+    m_workspace.beginTest();
 }
 
 void EngineLifetimeTest::cleanup()
