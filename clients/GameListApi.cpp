@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString operationCommon = QStringLiteral("common");
@@ -52,6 +55,25 @@ int hueOf(qint64 numericId)
     // Two's-complement wrap on overflow, as the tiles have always been coloured.
     const auto product = qint64(quint64(numericId) * 37u);
     return int(product % 360);
+}
+
+// A page number or page size as the service sends it: a whole number from 1
+// to the 32-bit limit, written as a JSON number or as decimal text. Anything
+// else (0, a fraction, 1e300, null, a flag) counts as absent.
+int positiveWholeOr(const QVariant &value, int fallback)
+{
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const int number = value.toString().toInt(&ok);
+        return ok && number >= 1 ? number : fallback;
+    }
+    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Double)
+        return fallback;
+    const double number = value.toDouble();
+    return std::trunc(number) == number && number >= 1
+            && number <= double(std::numeric_limits<int>::max())
+        ? int(number)
+        : fallback;
 }
 
 QString variantText(const QJsonValue &value)
@@ -181,11 +203,10 @@ void GameListApi::emitPage(const QVariantMap &data)
         if (!game.isEmpty())
             games.append(normalizeGame(QJsonObject::fromVariantMap(game)));
     }
-    const auto intOr = [&data](const QString &key, int fallback) {
-        return data.contains(key) ? data.value(key).toInt() : fallback;
-    };
-    Q_EMIT pageLoaded(games, data.value(QStringLiteral("categories")).toList(), intOr(QStringLiteral("page"), 1),
-                      intOr(QStringLiteral("page_size"), 12), data.value(QStringLiteral("total")).toInt(),
+    Q_EMIT pageLoaded(games, data.value(QStringLiteral("categories")).toList(),
+                      positiveWholeOr(data.value(QStringLiteral("page")), 1),
+                      positiveWholeOr(data.value(QStringLiteral("page_size")), 12),
+                      data.value(QStringLiteral("total")).toInt(),
                       data.value(QStringLiteral("total_pages")).toInt(),
                       data.value(QStringLiteral("has_more")).toBool());
 }

@@ -49,6 +49,7 @@ const QString kLeaderJoinOrderPath = QStringLiteral("/api/pintuan/leader/join/or
 const QString kSessionInvalidMessage = QStringLiteral("登录状态无效，请重新登录后再购买");
 const QString kNoTransportMessage = QStringLiteral("网络管理器未初始化");
 const QString kRequestFailedMessage = QStringLiteral("请求失败");
+const QString kFormatFailureMessage = QStringLiteral("服务器返回数据格式错误");
 
 constexpr int kMaxPage = 100000;
 constexpr int kMaxPageSize = 50;
@@ -195,6 +196,13 @@ QString orderKind(const QString &operation)
     return {};
 }
 
+// The order id as the purchase view reads it: "order_id", else "id".
+qint64 orderIdOf(const QVariantMap &order)
+{
+    const qint64 orderId = wholeNumber(order.value(QStringLiteral("order_id")));
+    return orderId >= 1 ? orderId : wholeNumber(order.value(QStringLiteral("id")));
+}
+
 QVariantMap mergedLeaderTeam(const QVariantMap &data)
 {
     QVariantMap result = data;
@@ -205,6 +213,25 @@ QVariantMap mergedLeaderTeam(const QVariantMap &data)
     for (auto it = teamFields.constBegin(); it != teamFields.constEnd(); ++it)
         result.insert(it.key(), it.value());
     return result;
+}
+
+// Whether a successful reply carries what its receivers act on. Without it
+// the view would open a payment or a group dialog, or report a new order,
+// with nothing behind it; such a reply is a failure of its operation.
+bool carriesResult(const QString &operation, const QVariantMap &data)
+{
+    if (!orderKind(operation).isEmpty() || operation == kOrderDetail)
+        return orderIdOf(objectOrSelf(data, QStringLiteral("order"))) >= 1;
+    if (operation == kPayStatus)
+        return !text(objectOrSelf(data, QStringLiteral("order")).value(QStringLiteral("payment_status")))
+                    .isEmpty();
+    if (operation == kPcPay)
+        return !text(objectAt(data, QStringLiteral("wechat")).value(QStringLiteral("code_url"))).isEmpty();
+    if (operation == kGroupDetail)
+        return !objectOrSelf(data, QStringLiteral("group")).isEmpty();
+    if (operation == kLeaderTeamDetail)
+        return !mergedLeaderTeam(data).isEmpty();
+    return true;
 }
 
 } // namespace
@@ -448,9 +475,7 @@ void RechargeApi::handleResponse(quint64 requestId, const QString &operation, bo
     }
 
     if (!success) {
-        logLine(QStringLiteral("[Recharge] 请求失败 #%1 op=%2 message=%3")
-                    .arg(QString::number(requestId), operation, errorMessage));
-        emit requestFailed(operation, errorMessage.isEmpty() ? kRequestFailedMessage : errorMessage);
+        reportFailure(requestId, operation, errorMessage);
         return;
     }
 
@@ -458,6 +483,14 @@ void RechargeApi::handleResponse(quint64 requestId, const QString &operation, bo
         handleEntryReply(requestId, operation, wasPublic, response);
     else
         handleDataReply(requestId, operation, context, response);
+}
+
+void RechargeApi::reportFailure(quint64 requestId, const QString &operation,
+                                const QString &message)
+{
+    logLine(QStringLiteral("[Recharge] 请求失败 #%1 op=%2 message=%3")
+                .arg(QString::number(requestId), operation, message));
+    emit requestFailed(operation, message.isEmpty() ? kRequestFailedMessage : message);
 }
 
 void RechargeApi::handleEntryReply(quint64 requestId, const QString &operation, bool wasPublic,
@@ -488,6 +521,11 @@ void RechargeApi::handleDataReply(quint64 requestId, const QString &operation, q
     logLine(QStringLiteral("[Recharge] 解析完成 #%1 op=%2 dataKeys=%3 serverTime=%4")
                 .arg(QString::number(requestId), operation, joinedKeys(data),
                      QString::number(serverTime)));
+
+    if (!carriesResult(operation, data)) {
+        reportFailure(requestId, operation, kFormatFailureMessage);
+        return;
+    }
 
     const QString kind = orderKind(operation);
     if (!kind.isEmpty()) {

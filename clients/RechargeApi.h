@@ -99,6 +99,7 @@ private:
     bool sessionAllows(qlonglong guid) const;
     void registerRequest(quint64 requestId, qlonglong context);
     void logLine(const QString &line);
+    void reportFailure(quint64 requestId, const QString &operation, const QString &message);
     void handleEntryReply(quint64 requestId, const QString &operation, bool wasPublic,
                           const QVariantMap &response);
     void handleDataReply(quint64 requestId, const QString &operation, qlonglong context,

@@ -107,9 +107,9 @@ void HttpManager::clearSession()
     QMetaObject::invokeMethod(m_worker, "clearSession", Qt::QueuedConnection);
 }
 
-void HttpManager::setTransferTimeout(int milliseconds)
+void HttpManager::setRequestDeadline(int milliseconds)
 {
-    QMetaObject::invokeMethod(m_worker, "setTransferTimeout", Qt::QueuedConnection,
+    QMetaObject::invokeMethod(m_worker, "setRequestDeadline", Qt::QueuedConnection,
                               Q_ARG(int, milliseconds));
 }
 

@@ -38,9 +38,9 @@ public:
     void setSession(qint64 guid, const QString &deviceSecret, const QString &deviceId);
     void clearSession();
 
-    // Time after which an unfinished request fails as a network failure
-    // (30 s unless changed); applies to requests queued afterwards.
-    void setTransferTimeout(int milliseconds);
+    // Time after sending at which an unfinished request fails as a network
+    // failure (30 s unless changed); applies to requests queued afterwards.
+    void setRequestDeadline(int milliseconds);
 
 signals:
     void trace(const QString &message);

@@ -1,6 +1,7 @@
 #include "HttpManagerWorker.h"
 
 #include "core/GlobalData.h"
+#include "core/HttpReplyReader.h"
 #include "core/ServiceBaseUrl.h"
 
 #include <QCryptographicHash>
@@ -108,9 +109,9 @@ void HttpManagerWorker::clearSession()
     emit trace(QStringLiteral("[HTTP worker] 会话已清除"));
 }
 
-void HttpManagerWorker::setTransferTimeout(int milliseconds)
+void HttpManagerWorker::setRequestDeadline(int milliseconds)
 {
-    m_transferTimeoutMs = qMax(0, milliseconds);
+    m_requestDeadlineMs = qMax(1, milliseconds);
 }
 
 void HttpManagerWorker::postJson(quint64 requestId, const QString &operation, const QString &path,
@@ -130,7 +131,9 @@ void HttpManagerWorker::postJson(quint64 requestId, const QString &operation, co
     reply->setProperty(requestIdTag, QVariant::fromValue<quint64>(requestId));
     reply->setProperty(operationTag, operation);
     reply->setProperty(startedAtTag, QVariant::fromValue<qint64>(QDateTime::currentMSecsSinceEpoch()));
-    connect(reply, &QNetworkReply::finished, this, [this, reply]() { handleFinished(reply); });
+    auto *reader = new HttpReplyReader(reply, m_requestDeadlineMs);
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, reader]() { handleFinished(reply, reader); });
 }
 
 QNetworkRequest HttpManagerWorker::buildRequest(const QString &path, const QByteArray &body,
@@ -140,9 +143,10 @@ QNetworkRequest HttpManagerWorker::buildRequest(const QString &path, const QByte
     QNetworkRequest request(QUrl(endpoint(path), QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
-    // Without a limit a service that accepts the connection and never answers
-    // would keep the request, and the busy state, pending for ever.
-    request.setTransferTimeout(m_transferTimeoutMs);
+    // A redirect would carry the body (a password, say) and the signature
+    // headers to whatever host the reply names; HttpReplyReader refuses it.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
 
     if (signedRequest)
         addSignatureHeaders(&request, path, body, guid);
@@ -177,12 +181,12 @@ void HttpManagerWorker::addSignatureHeaders(QNetworkRequest *request, const QStr
     request->setRawHeader(QByteArrayLiteral("X-Signature"), signature);
 }
 
-void HttpManagerWorker::handleFinished(QNetworkReply *reply)
+void HttpManagerWorker::handleFinished(QNetworkReply *reply, HttpReplyReader *reader)
 {
     const quint64 requestId = reply->property(requestIdTag).toULongLong();
     const QString operation = reply->property(operationTag).toString();
     const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reader->takeBody();
     const qint64 startedAt = reply->property(startedAtTag).toLongLong();
     const qint64 elapsed = startedAt > 0 ? QDateTime::currentMSecsSinceEpoch() - startedAt : -1;
     reply->deleteLater();
@@ -193,8 +197,9 @@ void HttpManagerWorker::handleFinished(QNetworkReply *reply)
                                  .arg(QString::number(httpStatus), QString::number(elapsed),
                                       QString::number(body.size()));
 
-    if (reply->error() != QNetworkReply::NoError) {
-        const QString errorText = reply->errorString().trimmed();
+    if (!reader->refusal().isEmpty() || reply->error() != QNetworkReply::NoError) {
+        const QString errorText =
+            reader->refusal().isEmpty() ? reply->errorString().trimmed() : reader->refusal();
         emit trace(prefix + QStringLiteral("false ") + measures + QStringLiteral(" error=")
                    + (errorText.isEmpty() ? QStringLiteral("unknown") : errorText));
         emit responseReady(requestId, operation, false, httpStatus, QVariantMap(),

@@ -8,6 +8,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class HttpReplyReader;
 
 // Does all network input and output of the program on HttpManager's worker
 // thread: builds each JSON POST (signed with the device secret, or unsigned
@@ -19,7 +20,8 @@ class HttpManagerWorker : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int defaultTransferTimeoutMs = 30000;
+    // Every request ends this long after it was sent, whatever has arrived by then.
+    static constexpr int defaultRequestDeadlineMs = 30000;
 
     explicit HttpManagerWorker(const QString &baseUrl, QObject *parent = nullptr);
 
@@ -39,9 +41,10 @@ public slots:
     void clearSession();
     void postJson(quint64 requestId, const QString &operation, const QString &path,
                   const QByteArray &body, qint64 guid, bool signedRequest, bool withDeviceId);
-    // A request that has not finished after this many milliseconds is aborted and
-    // reported as a network failure. Applies to requests posted afterwards.
-    void setTransferTimeout(int milliseconds);
+    // A request that has not finished this many milliseconds after it was sent
+    // is aborted and reported as a network failure, however much of its reply
+    // has arrived. Applies to requests posted afterwards.
+    void setRequestDeadline(int milliseconds);
 
 signals:
     void trace(const QString &message);
@@ -53,12 +56,12 @@ private:
                                  bool signedRequest, bool withDeviceId) const;
     void addSignatureHeaders(QNetworkRequest *request, const QString &path,
                              const QByteArray &body, qint64 guid) const;
-    void handleFinished(QNetworkReply *reply);
+    void handleFinished(QNetworkReply *reply, HttpReplyReader *reader);
 
     QNetworkAccessManager *m_network = nullptr;
     QString m_baseUrl;
     qint64 m_guid = 0;
     QString m_deviceSecret;
     QString m_deviceId;
-    int m_transferTimeoutMs = defaultTransferTimeoutMs;
+    int m_requestDeadlineMs = defaultRequestDeadlineMs;
 };

@@ -8,6 +8,7 @@
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
 #include "platform/DataProtection.h"
+#include "support/BackendTestKit.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -59,34 +60,20 @@ private:
     // Signs the demo account in through the backend and waits for the three purchase loads.
     void signIn(BackendSetup &backend)
     {
-        QSignalSpy signedIn(backend.authApi(), &AuthApi::authenticated);
-        backend.authApi()->loginPassword(m_demo.phone, m_demo.password, true);
-        QVERIFY(signedIn.wait(10000));
+        QVERIFY(BackendTestKit::signInDemo(backend));
         QVERIFY(waitForPaths({entryPath, ordersPath, leaderEntryPath}));
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
-        QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
-    }
+    void initTestCase() { BackendTestKit::useProgramSettings(); }
 
     void init()
     {
-        QSettings().clear();
-        GlobalData::instance()->clearSessionData();
-        m_fake = std::make_unique<FakeService>();
-        m_fake->seedDemo();
-        QVERIFY(m_fake->listen());
-        qputenv("VESSIN_API_BASE_URL", m_fake->baseUrl().toString().toUtf8());
+        m_fake = BackendTestKit::startDemoService();
+        QVERIFY(m_fake);
     }
 
-    void cleanup()
-    {
-        m_fake.reset();
-        qputenv("VESSIN_API_BASE_URL", TestEnvironment::unreachableServiceUrl().toUtf8());
-    }
+    void cleanup() { BackendTestKit::stopService(m_fake); }
 
     void contextObjectsInTheirOrder()
     {

@@ -120,7 +120,20 @@ private Q_SLOTS:
         QTest::newRow("counters absent") << QByteArray(R"({"list":[{"id":1}]})") << 1 << 1 << 12 << 0 << 0 << false;
         QTest::newRow("page as text") << QByteArray(R"({"page":"3","page_size":20,"total":41,"total_pages":3,"has_more":true})")
                                       << 0 << 3 << 20 << 41 << 3 << true;
-        QTest::newRow("page null") << QByteArray(R"({"page":null,"has_more":"false"})") << 0 << 0 << 12 << 0 << 0 << false;
+        QTest::newRow("page null") << QByteArray(R"({"page":null,"has_more":"false"})") << 0 << 1 << 12 << 0 << 0 << false;
+        // A page or page size that is no positive whole number in range counts as absent.
+        QTest::newRow("1e300") << QByteArray(R"({"page":1e300,"page_size":1e300})") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("zero") << QByteArray(R"({"page":0,"page_size":0})") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("negative") << QByteArray(R"({"page":-2,"page_size":-20})") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("fraction") << QByteArray(R"({"page":2.5,"page_size":20.5})") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("beyond 32 bits") << QByteArray(R"({"page":3000000000,"page_size":4294967308})")
+                                        << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("text zero, flag") << QByteArray(R"({"page":"0","page_size":true})") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("objects") << QByteArray(R"({"page":{},"page_size":[20]})") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("whole as 4.0, text size")
+            << QByteArray(R"({"page":4.0,"page_size":"30"})") << 0 << 4 << 30 << 0 << 0 << false;
+        QTest::newRow("largest") << QByteArray(R"({"page":2147483647,"page_size":50})")
+                                 << 0 << 2147483647 << 50 << 0 << 0 << false;
         QTest::newRow("odd elements skipped")
             << QByteArray(R"({"list":[1,"x",{},null,{"id":"a"},[1]]})") << 1 << 1 << 12 << 0 << 0 << false;
         QTest::newRow("data not an object") << QByteArray(R"([1,2])") << 0 << 1 << 12 << 0 << 0 << false;

@@ -110,12 +110,21 @@ private slots:
     void setBaseUrlRedirectsLaterRequests();
     void busyChangesOnlyWhenCrossingZero();
     void unansweredRequestTimesOut();
+    void redirectsAreNotFollowed_data();
+    void redirectsAreNotFollowed();
+    void deadlineEndsATricklingReply();
+    void tricklingReplyWithinTheDeadlineIsRead();
+    void replyBodySizeLimit_data();
+    void replyBodySizeLimit();
     void droppedConnectionIsNetworkFailure();
     void destructionAbandonsRequestsInFlight();
 
 private:
     Result post(const QString &operation, const QString &path, const QByteArray &body,
                 qint64 guid = 0, bool signedRequest = false, bool withDeviceId = false);
+    // Like post(), and then waits a little longer to see that no second result follows.
+    Result postOnce(const QString &operation, const QString &path, const QByteArray &body,
+                    qint64 guid = 0, bool signedRequest = false);
     FakeSession signInOnFake(const QString &deviceId, const QString &secret = {});
 
     std::unique_ptr<FakeService> m_service;
@@ -157,6 +166,15 @@ Result HttpManagerTest::post(const QString &operation, const QString &path, cons
     if (result.requestId != id)
         result.requestId = 0;
     return result;
+}
+
+Result HttpManagerTest::postOnce(const QString &operation, const QString &path,
+                                 const QByteArray &body, qint64 guid, bool signedRequest)
+{
+    QSignalSpy spy(m_manager.get(), &HttpManager::responseReady);
+    const Result result = post(operation, path, body, guid, signedRequest);
+    QTest::qWait(300);
+    return spy.count() == 1 ? result : Result{};
 }
 
 FakeSession HttpManagerTest::signInOnFake(const QString &deviceId, const QString &secret)
@@ -594,7 +612,7 @@ void HttpManagerTest::busyChangesOnlyWhenCrossingZero()
 void HttpManagerTest::unansweredRequestTimesOut()
 {
     m_service->setFault(testPath, FakeFault::noAnswer());
-    m_manager->setTransferTimeout(300);
+    m_manager->setRequestDeadline(300);
     QSignalSpy traces(m_manager.get(), &HttpManager::trace);
     QElapsedTimer clock;
     clock.start();
@@ -609,6 +627,113 @@ void HttpManagerTest::unansweredRequestTimesOut()
     QCOMPARE(m_service->requestsTo(testPath).size(), 1);
 
     QVERIFY(!signalTexts(traces).filter(QStringLiteral(" success=false status=0 elapsed=")).isEmpty());
+}
+
+void HttpManagerTest::redirectsAreNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("signedRequest");
+    QTest::newRow("307 of a signed request") << 307 << true;
+    QTest::newRow("307") << 307 << false;
+    QTest::newRow("308") << 308 << false;
+    QTest::newRow("302") << 302 << false;
+    QTest::newRow("301") << 301 << false;
+    QTest::newRow("303") << 303 << false;
+}
+
+void HttpManagerTest::redirectsAreNotFollowed()
+{
+    QFETCH(int, status);
+    QFETCH(bool, signedRequest);
+    FakeService elsewhere;
+    elsewhere.addRoute(signedPath, FakeService::Access::Open, [](FakeCall &) { return FakeReply::ok(); });
+    QVERIFY(elsewhere.listen());
+    m_service->setFault(signedPath, FakeFault::redirect(status, elsewhere.baseUrl()));
+    const FakeSession session = signInOnFake("vessin-device");
+    m_manager->setSession(session.userId, session.deviceSecret, "vessin-device");
+    QSignalSpy traces(m_manager.get(), &HttpManager::trace);
+
+    const Result result = postOnce("moved", signedPath, R"({"password":"secret99"})",
+                                   session.userId, signedRequest);
+    QVERIFY(result.requestId != 0);
+    QVERIFY(!result.success);
+    QCOMPARE(result.httpStatus, status);
+    QVERIFY(result.response.isEmpty());
+    QCOMPARE(result.errorMessage, networkFailure);
+    QVERIFY(!m_manager->busy());
+    QCOMPARE(m_service->requestsTo(signedPath).size(), 1);
+    QVERIFY(elsewhere.requests().isEmpty());
+    QVERIFY(!signalTexts(traces)
+                 .filter(QStringLiteral(" success=false status=%1 ").arg(status))
+                 .filter(QStringLiteral("error=redirect not followed (HTTP %1)").arg(status))
+                 .isEmpty());
+}
+
+void HttpManagerTest::deadlineEndsATricklingReply()
+{
+    m_service->setFault(testPath, FakeFault::trickle(100)); // the echo would take seconds
+    m_manager->setRequestDeadline(700);
+    QSignalSpy traces(m_manager.get(), &HttpManager::trace);
+    QElapsedTimer clock;
+    clock.start();
+    const Result result = postOnce("trickle", testPath, "{}");
+    const qint64 elapsed = clock.elapsed() - 300; // postOnce's extra wait
+    QVERIFY(result.requestId != 0);
+    QVERIFY(!result.success);
+    QCOMPARE(result.httpStatus, 200); // the status line had arrived
+    QVERIFY(result.response.isEmpty());
+    QCOMPARE(result.errorMessage, networkFailure);
+    QVERIFY2(elapsed >= 650, qPrintable(QString::number(elapsed)));
+    QVERIFY(!m_manager->busy());
+    QVERIFY(!signalTexts(traces)
+                 .filter(QStringLiteral(" bytes=0 error=request deadline of 700 ms passed"))
+                 .isEmpty());
+}
+
+void HttpManagerTest::tricklingReplyWithinTheDeadlineIsRead()
+{
+    m_service->setFault(testPath, FakeFault::trickle(5));
+    m_manager->setRequestDeadline(20000);
+    const Result result = post("slow", testPath, R"({"n":1})");
+    QVERIFY(result.success);
+    QCOMPARE(result.response.value("data").toMap().value("echo").toMap().value("n").toInt(), 1);
+}
+
+void HttpManagerTest::replyBodySizeLimit_data()
+{
+    const qint64 limit = 8 * 1024 * 1024;
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("declaredLength");
+    QTest::addColumn<bool>("success");
+    QTest::newRow("declared, at the limit") << limit << true << true;
+    QTest::newRow("chunked, at the limit") << limit << false << true;
+    QTest::newRow("declared, one byte over") << limit + 1 << true << false;
+    QTest::newRow("chunked, one byte over") << limit + 1 << false << false;
+    QTest::newRow("declared, 50 MB") << qint64(50'000'000) << true << false;
+    QTest::newRow("chunked, 50 MB") << qint64(50'000'000) << false << false;
+}
+
+void HttpManagerTest::replyBodySizeLimit()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(bool, declaredLength);
+    QFETCH(bool, success);
+    m_service->setFault(testPath, FakeFault::oversized(bytes, declaredLength));
+    QSignalSpy traces(m_manager.get(), &HttpManager::trace);
+    const Result result = postOnce("large", testPath, "{}");
+    QVERIFY(result.requestId != 0);
+    QCOMPARE(result.success, success);
+    QCOMPARE(result.httpStatus, 200);
+    if (success) {
+        QCOMPARE(result.response.value("data").toMap().value("padding").toString().size() + 43, bytes); // the envelope around the padding
+        return;
+    }
+    QVERIFY(result.response.isEmpty());
+    QCOMPARE(result.errorMessage, networkFailure);
+    const QStringList finished = signalTexts(traces).filter(QStringLiteral("[HTTP worker] 完成 #"));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY2(finished.first().contains(QStringLiteral(" bytes=0 error=")), qPrintable(finished.first()));
+    QVERIFY(finished.first().contains(QStringLiteral("over the limit of 8388608 bytes")));
 }
 
 void HttpManagerTest::droppedConnectionIsNetworkFailure()

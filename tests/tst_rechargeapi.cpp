@@ -148,6 +148,8 @@ private slots:
     void serverTimeRule();
 
     void followUpAfterCreate();
+    void successWithoutItsResult_data();
+    void successWithoutItsResult();
     void followUpAfterCancel();
     void cancelWithoutOrderIdUsesRequestedId();
     void followUpAfterPayStatus_data();
@@ -749,13 +751,80 @@ void RechargeApiTest::followUpAfterCreate()
     m_api->createSharedOrder(m_guid, jsonMap(R"({"product_id":424242})"));
     waitIdle();
     QCOMPARE(m_fake->requestsTo(kOrdersPath).size(), 1);
+}
 
-    // A created reply without data still reloads.
-    answerWith(QStringLiteral("/api/pintuan/order/private/create"), {});
-    m_api->createPrivateOrder(m_guid, {});
-    QTRY_COMPARE(orders.size(), 2);
-    QCOMPARE(created.last().at(0).toString(), QStringLiteral("private"));
-    QVERIFY(created.last().at(1).toMap().isEmpty());
+void RechargeApiTest::successWithoutItsResult_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QByteArray>("data"); // as the reply writes it; empty: no "data" key
+    QTest::addColumn<QString>("resultSignal"); // "" when the reply is a failure
+
+    const QVariantMap none;
+    const Call shared = [=](RechargeApi &a, qlonglong g) { a.createSharedOrder(g, none); };
+    const Call privateOrder = [=](RechargeApi &a, qlonglong g) { a.createPrivateOrder(g, none); };
+    const Call group = [=](RechargeApi &a, qlonglong g) { a.createGroupOrder(g, none); };
+    const Call leaderJoin = [=](RechargeApi &a, qlonglong g) { a.createLeaderJoinOrder(g, none); };
+    const Call detail = [](RechargeApi &a, qlonglong g) { a.loadOrderDetail(g, 3); };
+    const Call payStatus = [](RechargeApi &a, qlonglong g) { a.queryPayStatus(g, 3); };
+    const Call pcPay = [](RechargeApi &a, qlonglong g) { a.createPcPayment(g, 3); };
+    const Call groupDetail = [](RechargeApi &a, qlonglong g) { a.loadGroupDetail(g, {{"team_id", 4}}); };
+    const Call leaderTeam = [](RechargeApi &a, qlonglong g) { a.loadLeaderTeamDetail(g, "T1"); };
+    const QString privatePath = "/api/pintuan/order/private/create";
+    const QString groupPath = "/api/pintuan/order/group/create";
+    const QString joinPath = "/api/pintuan/leader/join/order/create";
+    const QString detailPath = "/api/pintuan/order/detail";
+    const QString pcPayPath = "/api/pintuan/order/pc-pay";
+
+    QTest::newRow("create, data null") << kSharedCreatePath << shared << QByteArray("null") << "";
+    QTest::newRow("create, no data") << kSharedCreatePath << shared << QByteArray() << "";
+    QTest::newRow("create, data an array") << kSharedCreatePath << shared << QByteArray("[1]") << "";
+    QTest::newRow("private create, empty order") << privatePath << privateOrder << QByteArray(R"({"order":{}})") << "";
+    QTest::newRow("group create, order id 0") << groupPath << group << QByteArray(R"({"order":{"order_id":0}})") << "";
+    QTest::newRow("join, order id not a number")
+        << joinPath << leaderJoin << QByteArray(R"({"order":{"order_id":"x","amount":{"order_price":9}}})") << "";
+    QTest::newRow("create, id as text") << kSharedCreatePath << shared << QByteArray(R"({"id":"17"})") << "orderCreated";
+    QTest::newRow("order detail, null") << detailPath << detail << QByteArray("null") << "";
+    QTest::newRow("order detail, no id") << detailPath << detail << QByteArray(R"({"order":{"payment_status":"paid"}})") << "";
+    QTest::newRow("order detail") << detailPath << detail << QByteArray(R"({"order":{"order_id":3}})") << "orderDetailLoaded";
+    QTest::newRow("pay status, null") << kPayStatusPath << payStatus << QByteArray("null") << "";
+    QTest::newRow("pay status, no status") << kPayStatusPath << payStatus << QByteArray(R"({"order":{"order_id":3}})") << "";
+    QTest::newRow("pay status, pending") << kPayStatusPath << payStatus
+                                         << QByteArray(R"({"order":{"payment_status":"pending_payment"}})") << "payStatusUpdated";
+    QTest::newRow("pc pay, null") << pcPayPath << pcPay << QByteArray("null") << "";
+    QTest::newRow("pc pay, no code") << pcPayPath << pcPay << QByteArray(R"({"order_id":3,"wechat":{}})") << "";
+    QTest::newRow("group detail, null") << kGroupDetailPath << groupDetail << QByteArray("null") << "";
+    QTest::newRow("group detail, empty group") << kGroupDetailPath << groupDetail << QByteArray(R"({"group":{}})") << "";
+    QTest::newRow("group detail, team only") << kGroupDetailPath << groupDetail
+                                             << QByteArray(R"({"team":{"team_id":4}})") << "groupDetailLoaded";
+    QTest::newRow("leader team, null") << kGroupDetailPath << leaderTeam << QByteArray("null") << "";
+}
+
+void RechargeApiTest::successWithoutItsResult()
+{
+    QFETCH(QString, path);
+    QFETCH(Call, call);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, resultSignal);
+    startSignedIn();
+    m_fake->setFault(path, FakeFault::successWithoutData(data));
+    ResultWatch results(m_api.get());
+    QSignalSpy failures(m_api.get(), &RechargeApi::requestFailed);
+    call(*m_api, m_guid);
+    waitIdle();
+    QTest::qWait(100); // no follow-up starts late
+
+    if (!resultSignal.isEmpty()) {
+        QCOMPARE(results.fired().first(), resultSignal);
+        return;
+    }
+    QCOMPARE(results.fired(), QStringList{QStringLiteral("requestFailed")});
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().at(1).toString(), QStringLiteral("服务器返回数据格式错误"));
+    QCOMPARE(submittedOperations().size(), 1); // no orders reload, no other follow-up
+    QVERIFY(signalTexts(*m_traces).contains(
+        QStringLiteral("[Recharge] 请求失败 #1 op=%1 message=服务器返回数据格式错误")
+            .arg(failures.first().at(0).toString())));
 }
 
 void RechargeApiTest::followUpAfterCancel()

@@ -2,6 +2,7 @@
 
 #include "fakeservice/FakeOperations.h"
 #include "fakeservice/FakeSeed.h"
+#include "fakeservice/FakeTransportFaults.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>
@@ -182,6 +183,13 @@ void FakeService::handle(const QHttpServerRequest &httpRequest, QTcpSocket *sock
     case FakeFault::Kind::Delay:
     case FakeFault::Kind::None:
         respond(httpRequest, socket, answer(request), fault.delayMs);
+        return;
+    case FakeFault::Kind::Redirect:
+    case FakeFault::Kind::Oversized:
+        FakeTransportFaults::answer(fault, request.path, {}, socket);
+        return;
+    case FakeFault::Kind::Trickle:
+        FakeTransportFaults::answer(fault, request.path, answer(request).body, socket);
         return;
     }
 }
