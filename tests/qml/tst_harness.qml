@@ -87,11 +87,11 @@ TestCase {
         compare(window.screen.width, 1920)
         compare(window.screen.height, 1080)
         window.showMaximized()
-        tryCompare(window, "width", 1920)
-        tryCompare(window, "height", 1080)
+        tryCompare(window.contentItem, "width", 1920)
+        tryCompare(window.contentItem, "height", 1080)
         compare(window.visibility, Window.Maximized)
         window.showNormal()
-        tryCompare(window, "width", 640)
+        tryCompare(window.contentItem, "width", 640)
     }
 
     function test_screenshot() {

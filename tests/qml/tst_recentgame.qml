@@ -1,0 +1,54 @@
+import QtQuick
+import QtTest
+import Vessin
+
+// The window's start with a stored recent game (this file's own home, so the
+// other window tests start without one).
+TestCase {
+    id: testCase
+    name: "RecentGameStart"
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    function test_startLines_data() {
+        return [
+            {
+                tag: "country and servers",
+                game: { id: "cs2", name: "反恐精英2", country: "亚服", servers: ["国服"], hue: 30 },
+                gameId: "cs2", server: "亚服", restored: "[UI] 已恢复最近加速游戏：反恐精英2"
+            },
+            {
+                tag: "no country, servers",
+                game: { id: "apex", name: "Apex", country: "", servers: ["美服", "欧服"] },
+                gameId: "apex", server: "美服", restored: "[UI] 已恢复最近加速游戏：Apex"
+            },
+            {
+                tag: "no country, no servers, no name",
+                game: { id: 42, country: "", servers: [] },
+                gameId: "42", server: "艾欧尼亚", restored: "[UI] 已恢复最近加速游戏："
+            }
+        ]
+    }
+
+    function test_startLines(data) {
+        globalData.saveRecentBoostedGame(data.game)
+        compare(String(globalData.recentBoostedGame.id), data.gameId)
+        var window = createTemporaryObject(mainComponent, testCase)
+        verify(window)
+        compare(window.gameId, data.gameId)
+        compare(window.server, data.server)
+        compare(String(window.selectedGame.id), data.gameId)
+        compare(String(window.lastBoostedGame.id), data.gameId)
+        compare(window.singBoxLogs.map(function(entry) { return entry.text }),
+                ["[UI] 主界面初始化完成", data.restored, "[PERF] QML debugger requested=false active=false"])
+        // The bound values follow the stored game until they are assigned.
+        window.gameId = "lol"
+        globalData.saveRecentBoostedGame({ id: "val", name: "Valorant", country: "" })
+        compare(window.gameId, "lol")
+        compare(String(window.selectedGame.id), "val")
+    }
+}
