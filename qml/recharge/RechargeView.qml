@@ -298,6 +298,16 @@ Item {
         api.loadLeaderTeamDetail(guid, wanted, teamId)
     }
 
+    // The leader join panel's copy buttons: the team code, or the share link.
+    function copyLeaderText(kind, value) {
+        if (dataStore && dataStore.copyToClipboard(String(value)))
+            toast(kind === "code" ? "团码已复制" : "分享链接已复制", false)
+    }
+
+    function leaveLeaderTeam() {
+        toast("退出当前团功能暂未开放", true)
+    }
+
     function createLeaderSeatOrder() {
         if (!leaderTeamReady) {
             toast("请输入团码并查询拼团", true)
