@@ -1,5 +1,7 @@
 #include "RuntimeConfigBuilder.h"
 
+#include "platform/TunInterfaceName.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -289,27 +291,48 @@ bool validateOutbounds(const QJsonArray &outbounds, QStringList *descriptions, Q
     return true;
 }
 
-QString tunGateway(const QJsonObject &config)
+bool isTunInbound(const QJsonObject &inbound)
 {
-    QString gateway;
-    const QJsonArray inbounds = config.value(QStringLiteral("inbounds")).toArray();
-    for (const QJsonValue &value : inbounds) {
-        const QJsonObject inbound = value.toObject();
-        if (inbound.value(QStringLiteral("type")).toString() != QLatin1String("tun"))
+    return inbound.value(QStringLiteral("type")).toString() == QLatin1String("tun");
+}
+
+// The IPv4 address of a TUN inbound, or an empty text.
+QString tunAddress(const QJsonObject &inbound)
+{
+    const QJsonValue address = inbound.value(QStringLiteral("address"));
+    QString text;
+    if (address.isString())
+        text = address.toString();
+    else if (address.isArray() && !address.toArray().isEmpty())
+        text = address.toArray().first().toString();
+    QHostAddress host;
+    if (host.setAddress(text.section(QLatin1Char('/'), 0, 0).trimmed())
+        && host.protocol() == QAbstractSocket::IPv4Protocol) {
+        return host.toString();
+    }
+    return QString();
+}
+
+// Gives every TUN inbound a device name the system accepts, and finds the
+// gateway and device of the routes: those of the last TUN inbound with an IPv4 address.
+void prepareTunInbounds(QJsonObject *config, QString *gateway, QString *device)
+{
+    QJsonArray inbounds = config->value(QStringLiteral("inbounds")).toArray();
+    for (qsizetype i = 0; i < inbounds.size(); ++i) {
+        QJsonObject inbound = inbounds.at(i).toObject();
+        if (!isTunInbound(inbound))
             continue;
-        const QJsonValue address = inbound.value(QStringLiteral("address"));
-        QString text;
-        if (address.isString())
-            text = address.toString();
-        else if (address.isArray() && !address.toArray().isEmpty())
-            text = address.toArray().first().toString();
-        QHostAddress host;
-        if (host.setAddress(text.section(QLatin1Char('/'), 0, 0).trimmed())
-            && host.protocol() == QAbstractSocket::IPv4Protocol) {
-            gateway = host.toString();
+        const QString name =
+            TunInterfaceName::forSystem(inbound.value(QStringLiteral("interface_name")).toString());
+        inbound.insert(QStringLiteral("interface_name"), name);
+        inbounds.replace(i, inbound);
+        const QString address = tunAddress(inbound);
+        if (!address.isEmpty()) {
+            *gateway = address;
+            *device = name;
         }
     }
-    return gateway;
+    config->insert(QStringLiteral("inbounds"), inbounds);
 }
 
 bool fail(QString *error, const QString &message)
@@ -364,11 +387,13 @@ bool RuntimeConfigBuilder::build(const QString &templatePath, const QByteArray &
     qInfo().noquote() << QStringLiteral("[Config] 远端出口 %1")
                              .arg(descriptions.join(QStringLiteral(" | ")));
 
-    const QString gateway = tunGateway(config);
+    QString gateway;
+    QString device;
+    prepareTunInbounds(&config, &gateway, &device);
     if (gateway.isEmpty())
         return fail(error, QStringLiteral("vessin-server 配置缺少有效的 IPv4 TUN 地址"));
 
     if (result)
-        *result = Result{QJsonDocument(config).toJson(QJsonDocument::Compact), gateway};
+        *result = Result{QJsonDocument(config).toJson(QJsonDocument::Compact), gateway, device};
     return true;
 }

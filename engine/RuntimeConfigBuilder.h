@@ -4,7 +4,8 @@
 #include <QString>
 
 // Lays a node's proxy outbounds into the engine's configuration template, copies the
-// DNS servers they name, checks the result and finds the TUN gateway. It keeps no
+// DNS servers they name, checks the result, gives the TUN inbound a device name the
+// system accepts and finds the TUN gateway. It keeps no
 // state: the caller decides what to keep.
 class RuntimeConfigBuilder
 {
@@ -13,6 +14,7 @@ public:
     {
         QByteArray runtimeConfig; // the merged configuration, compact JSON
         QString routeGateway;     // dotted IPv4 address of the template's TUN inbound
+        QString tunInterfaceName; // that inbound's device name, as the system accepts it
     };
 
     // Reads the template (normally ":/data/config.json"), merges the node configuration,

@@ -5,7 +5,8 @@
 #include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxWorker.h"
 #include "engine/TrafficCounterSource.h"
-#include "platform/RouteCommand.h"
+#include "platform/NetlinkRouteTable.h"
+#include "platform/RouteRequest.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -18,9 +19,6 @@
 namespace {
 
 constexpr int trafficIntervalMilliseconds = 1000;
-constexpr int routeStartMilliseconds = 2000;
-constexpr int routeFinishMilliseconds = 5000;
-constexpr int routeKillWaitMilliseconds = 1000;
 
 QString engineFileName()
 {
@@ -34,13 +32,25 @@ QString engineFileName()
 } // namespace
 
 SingBoxManager::SingBoxManager(QObject *parent)
-    : SingBoxManager(std::make_unique<TrafficCounterSource>(), parent)
+    : SingBoxManager(std::make_unique<TrafficCounterSource>(), std::make_unique<NetlinkRouteTable>(), parent)
 {
 }
 
 SingBoxManager::SingBoxManager(std::unique_ptr<TrafficCounterSource> source, QObject *parent)
+    : SingBoxManager(std::move(source), std::make_unique<NetlinkRouteTable>(), parent)
+{
+}
+
+SingBoxManager::SingBoxManager(std::unique_ptr<RouteTable> routeTable, QObject *parent)
+    : SingBoxManager(std::make_unique<TrafficCounterSource>(), std::move(routeTable), parent)
+{
+}
+
+SingBoxManager::SingBoxManager(std::unique_ptr<TrafficCounterSource> source, std::unique_ptr<RouteTable> routeTable,
+                               QObject *parent)
     : QObject(parent)
     , m_trafficSource(std::move(source))
+    , m_routeTable(std::move(routeTable))
 {
     m_dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     m_executablePath = QDir(m_dataDirectory).filePath(engineFileName());
@@ -162,6 +172,7 @@ bool SingBoxManager::prepareRuntimeConfig(const QByteArray &json)
     }
     m_runtimeConfig = result.runtimeConfig;
     m_routeGateway = result.routeGateway;
+    m_routeDevice = result.tunInterfaceName;
     return true;
 }
 
@@ -201,6 +212,7 @@ bool SingBoxManager::startWithConfig(const QString &configPath)
     m_abortRequested = false;
     m_activeRouteIpList = m_routeIpList;
     m_activeRouteGateway = m_routeGateway;
+    m_activeRouteDevice = m_routeDevice;
     setStartPending(true);
 
     emit startRequested(m_executablePath, {QStringLiteral("run"), QStringLiteral("-c"), QStringLiteral("<memory>")},
@@ -211,7 +223,7 @@ bool SingBoxManager::startWithConfig(const QString &configPath)
 bool SingBoxManager::ensurePaths(QString *error)
 {
     if (!QFileInfo(m_executablePath).isFile()) {
-        *error = QStringLiteral("未找到 vessin-server.exe：") + displayPath(m_executablePath);
+        *error = QStringLiteral("未找到 %1：").arg(engineFileName()) + displayPath(m_executablePath);
         return false;
     }
     if (m_runtimeConfig.isEmpty() && !QFileInfo::exists(m_configPath)) {
@@ -288,8 +300,10 @@ void SingBoxManager::beginRouteInstall()
     SingBoxWorker *worker = m_worker;
     const QVariantList ipList = m_activeRouteIpList;
     const QString gateway = m_activeRouteGateway;
+    const QString device = m_activeRouteDevice;
     QMetaObject::invokeMethod(
-        worker, [worker, ipList, gateway] { worker->installGameRoutes(ipList, gateway); }, Qt::QueuedConnection);
+        worker, [worker, ipList, gateway, device] { worker->installGameRoutes(ipList, gateway, device); },
+        Qt::QueuedConnection);
 }
 
 void SingBoxManager::routeInstallFinished(bool success, const QString &errorMessage)
@@ -450,10 +464,12 @@ bool SingBoxManager::parseRouteEntry(const QString &text, RouteEntry *entry, QSt
     return true;
 }
 
-bool SingBoxManager::installRoutes(const QVariantList &ipList, const QString &gateway, QString *error)
+bool SingBoxManager::installRoutes(const QVariantList &ipList, const QString &gateway, const QString &device,
+                                   QString *error)
 {
     if (!m_installedRoutes.isEmpty())
         removeRoutes();
+    m_routeTable->begin(device, gateway);
 
     QSet<QString> seen;
     for (const QVariant &element : ipList) {
@@ -474,17 +490,16 @@ bool SingBoxManager::installRoutes(const QVariantList &ipList, const QString &ga
             continue;
         seen.insert(key);
 
-        QString output;
         QString commandError;
         const QStringList arguments{QStringLiteral("add"), QStringLiteral("-p"), entry.destination,
                                     QStringLiteral("mask"), entry.mask, gateway};
-        if (!runRouteCommand(arguments, &output, &commandError)) {
+        if (runRouteCommand(arguments, &commandError) != RouteTable::Result::Done) {
             if (error)
                 *error = QStringLiteral("添加游戏路由失败：%1 → %2")
                              .arg(commandError.isEmpty() ? text : commandError, gateway);
             qWarning().noquote() << QStringLiteral("[Route] 添加失败 ip=%1 destination=%2 mask=%3 output=%4")
                                         .arg(text, entry.destination, entry.mask,
-                                             output.isEmpty() ? QStringLiteral("<empty>") : output);
+                                             commandError.isEmpty() ? QStringLiteral("<empty>") : commandError);
             removeRoutes();
             return false;
         }
@@ -505,52 +520,34 @@ bool SingBoxManager::installRoutes(const QVariantList &ipList, const QString &ga
 void SingBoxManager::removeRoutes()
 {
     for (auto it = m_installedRoutes.crbegin(); it != m_installedRoutes.crend(); ++it) {
-        QString output;
         QString commandError;
-        if (runRouteCommand({QStringLiteral("delete"), it->destination, QStringLiteral("mask"), it->mask}, &output,
-                            &commandError)) {
+        switch (runRouteCommand({QStringLiteral("delete"), it->destination, QStringLiteral("mask"), it->mask},
+                                &commandError)) {
+        case RouteTable::Result::Done:
             qInfo().noquote()
                 << QStringLiteral("[Route] 已删除 destination=%1 mask=%2").arg(it->destination, it->mask);
-        } else {
+            break;
+        case RouteTable::Result::AlreadyGone:
+            qInfo().noquote() << QStringLiteral("[Route] 路由已不在路由表中，视为已删除 destination=%1 mask=%2")
+                                     .arg(it->destination, it->mask);
+            break;
+        case RouteTable::Result::Failed:
             qWarning().noquote() << QStringLiteral("[Route] 删除失败 destination=%1 mask=%2 output=%3")
-                                        .arg(it->destination, it->mask, commandError.isEmpty() ? output : commandError);
+                                        .arg(it->destination, it->mask, commandError);
+            break;
         }
     }
     m_installedRoutes.clear();
+    m_routeTable->end();
 }
 
-bool SingBoxManager::runRouteCommand(const QStringList &arguments, QString *output, QString *error)
+RouteTable::Result SingBoxManager::runRouteCommand(const QStringList &arguments, QString *error)
 {
-    QStringList programArguments;
-    if (!RouteCommand::systemArguments(arguments, &programArguments)) {
+    RouteRequest request;
+    if (!RouteRequest::fromArguments(arguments, &request)) {
         if (error)
             *error = QStringLiteral("route 命令参数无效：%1").arg(arguments.join(QLatin1Char(' ')));
-        return false;
+        return RouteTable::Result::Failed;
     }
-
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(RouteCommand::program(), programArguments);
-    if (!process.waitForStarted(routeStartMilliseconds)) {
-        if (error)
-            *error = process.errorString().trimmed();
-        return false;
-    }
-    if (!process.waitForFinished(routeFinishMilliseconds)) {
-        process.kill();
-        process.waitForFinished(routeKillWaitMilliseconds);
-        if (error)
-            *error = QStringLiteral("route 命令执行超时");
-        return false;
-    }
-
-    const QString text = QString::fromLocal8Bit(process.readAll()).trimmed();
-    if (output)
-        *output = text;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        if (error)
-            *error = text.isEmpty() ? QStringLiteral("route 命令返回代码 %1").arg(process.exitCode()) : text;
-        return false;
-    }
-    return true;
+    return m_routeTable->apply(request, error);
 }

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QVariantList>
 
+#include "platform/RouteTable.h"
+
 #include <atomic>
 #include <memory>
 
@@ -43,6 +45,10 @@ public:
     explicit SingBoxManager(QObject *parent = nullptr);
     // The same with the traffic counters and clock taken from source (tests).
     explicit SingBoxManager(std::unique_ptr<TrafficCounterSource> source, QObject *parent = nullptr);
+    // The same with the game routes going to routeTable (tests).
+    explicit SingBoxManager(std::unique_ptr<RouteTable> routeTable, QObject *parent = nullptr);
+    SingBoxManager(std::unique_ptr<TrafficCounterSource> source, std::unique_ptr<RouteTable> routeTable,
+                   QObject *parent);
     ~SingBoxManager() override;
 
     bool isRunning() const { return m_running; }
@@ -67,13 +73,15 @@ public:
     Q_INVOKABLE bool prepareRuntimeConfig(const QByteArray &json);
     Q_INVOKABLE void clearRuntimeConfig();
 
-    // Game routes. parseRouteEntry and runRouteCommand may run anywhere;
-    // installRoutes and removeRoutes only on the engine worker thread (or
-    // while no engine start is under way), which alone touches installedRoutes.
+    // Game routes, through gateway on the engine's TUN device. parseRouteEntry
+    // may run anywhere; the others only on the engine worker thread (or while no
+    // engine start is under way), which alone touches installedRoutes and the
+    // route table's session: installRoutes begins it, removeRoutes ends it.
     static bool parseRouteEntry(const QString &text, RouteEntry *entry, QString *error = nullptr);
-    bool installRoutes(const QVariantList &ipList, const QString &gateway, QString *error = nullptr);
+    bool installRoutes(const QVariantList &ipList, const QString &gateway, const QString &device,
+                       QString *error = nullptr);
     void removeRoutes();
-    static bool runRouteCommand(const QStringList &arguments, QString *output = nullptr, QString *error = nullptr);
+    RouteTable::Result runRouteCommand(const QStringList &arguments, QString *error = nullptr);
 
 signals:
     void runningChanged();
@@ -143,6 +151,9 @@ private:
     QVariantList m_activeRouteIpList;
     QString m_routeGateway;
     QString m_activeRouteGateway;
+    QString m_routeDevice;
+    QString m_activeRouteDevice;
+    std::unique_ptr<RouteTable> m_routeTable;
     QList<RouteEntry> m_installedRoutes;
     std::atomic_bool m_abortRequested{false};
     // Counts the stop requests (stop, restart, shutdown), so that the worker can

@@ -323,12 +323,12 @@ void SingBoxWorker::onEngineError(QProcess::ProcessError error)
 
 // ---- controller requests ----
 
-void SingBoxWorker::installGameRoutes(const QVariantList &ipList, const QString &gateway)
+void SingBoxWorker::installGameRoutes(const QVariantList &ipList, const QString &gateway, const QString &device)
 {
     QString error;
     bool success = false;
     if (!m_manager->m_abortRequested) {
-        success = m_manager->installRoutes(ipList, gateway, &error);
+        success = m_manager->installRoutes(ipList, gateway, device, &error);
         // The process object learns of an exit only from this thread's event
         // loop, which the route commands kept busy: ask the system as well.
         if (success && (engineIdle() || ProcessLifetime::hasEnded(m_engineProcess->processId()))) {

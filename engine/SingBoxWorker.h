@@ -36,7 +36,7 @@ public:
     void start(const QString &program, const QStringList &arguments, const QString &workingDirectory,
                const QByteArray &configJson);
     void stop();
-    void installGameRoutes(const QVariantList &ipList, const QString &gateway);
+    void installGameRoutes(const QVariantList &ipList, const QString &gateway, const QString &device);
     void setReachedRunning();
     // The worker side of the controller's blocking shutdown.
     void shutdownEngine();

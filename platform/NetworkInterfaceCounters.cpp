@@ -9,6 +9,10 @@ namespace {
 // none/TUN, IP-in-IP, IPv6-in-IPv6, SIT, GRE and IPv6 GRE.
 constexpr int excludedLinkTypes[] = {772, 65534, 768, 769, 776, 778, 823};
 
+// Interface flags (IFF_*).
+constexpr uint upFlag = 0x1;
+constexpr uint loopbackFlag = 0x8;
+
 QByteArray readSmallFile(const QString &path, bool *ok)
 {
     QFile file(path);
@@ -16,19 +20,42 @@ QByteArray readSmallFile(const QString &path, bool *ok)
     return *ok ? file.read(256).trimmed() : QByteArray();
 }
 
-bool counts(const QDir &interface)
+bool administrativelyUp(const QDir &interface)
 {
     bool ok = false;
-    if (readSmallFile(interface.filePath(QStringLiteral("operstate")), &ok) != "up" || !ok)
-        return false;
+    const uint flags = readSmallFile(interface.filePath(QStringLiteral("flags")), &ok).toUInt(&ok, 16);
+    return ok && (flags & upFlag) && !(flags & loopbackFlag);
+}
+
+// The file cannot be read while the interface is down.
+bool hasCarrier(const QDir &interface)
+{
+    bool ok = false;
+    return readSmallFile(interface.filePath(QStringLiteral("carrier")), &ok) == "1" && ok;
+}
+
+bool isTunnel(const QDir &interface)
+{
+    bool ok = false;
     const int type = readSmallFile(interface.filePath(QStringLiteral("type")), &ok).toInt(&ok);
     if (!ok)
-        return false;
+        return true;
     for (int excluded : excludedLinkTypes) {
         if (type == excluded)
-            return false;
+            return true;
     }
-    return true;
+    // TUN and TAP devices, whatever link type they show.
+    return interface.exists(QStringLiteral("tun_flags"));
+}
+
+bool isBridgePort(const QDir &interface)
+{
+    return interface.exists(QStringLiteral("brport"));
+}
+
+bool counts(const QDir &interface)
+{
+    return administrativelyUp(interface) && hasCarrier(interface) && !isTunnel(interface) && !isBridgePort(interface);
 }
 
 bool readCounter(const QDir &interface, const char *name, quint64 *value)

@@ -4,8 +4,11 @@
 #include <QtGlobal>
 
 // The machine's byte counters, summed over the interfaces that carry real
-// traffic: on Linux the entries of /sys/class/net whose operstate is "up" and
-// whose link type is neither loopback nor a tunnel.
+// traffic: on Linux the entries of /sys/class/net that are administratively up
+// and have a carrier (whatever their operational state: PPP links report
+// "unknown"), except loopback, the tunnel link types and TUN/TAP devices (the
+// engine's own among them), and except the ports of a bridge, whose traffic
+// the bridge counts already.
 class NetworkInterfaceCounters
 {
 public:

@@ -62,8 +62,7 @@ void EngineManagerTest::initTestCase()
     QVERIFY(m_workspace.isValid());
     QVERIFY2(QFileInfo(standInPath()).isExecutable(), qPrintable(standInPath()));
     m_realIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    // Routes only ever reach a stand-in "ip" here; the route tests use the real one.
-    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
+    // Routes only ever reach a recording route table here; the route tests use the real one.
     PrivateNetwork::keepEngineOffTheMachine();
     if (!PrivateNetwork::active())
         qInfo("engine stand-in runs without TUN devices: %s", qPrintable(PrivateNetwork::unavailableReason()));
@@ -71,7 +70,7 @@ void EngineManagerTest::initTestCase()
 
 void EngineManagerTest::init()
 {
-    m_workspace.beginTest(EngineWorkspace::IpCalls::Recorded);
+    m_workspace.beginTest();
 }
 
 void EngineManagerTest::cleanup()
@@ -93,7 +92,8 @@ void EngineManagerTest::waitForCheckRunUnderWay()
     QTRY_VERIFY_WITH_TIMEOUT(!startsOf(record(), QStringLiteral("check")).isEmpty(), 10000);
 }
 
-// The TUN device the stand-in makes from the template's "Microsoft Wi-Fi".
+// The TUN device the stand-in makes under the name the program gives the
+// template's "Microsoft Wi-Fi".
 bool EngineManagerTest::tunDeviceExists() const
 {
     QProcess ip;
@@ -400,14 +400,14 @@ void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
-    QCOMPARE(readLines(m_workspace.ipRecordPath()), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1"}));
+    QCOMPARE(m_workspace.routeCalls(), QStringList({"add 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi"}));
 
     log.sequence.clear();
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
     QCOMPARE(log.sequence, QStringList({"running:false", "stopped"}));
     QCOMPARE(log.stops.first(), qMakePair(0, QProcess::NormalExit));
-    QCOMPARE(readLines(m_workspace.ipRecordPath()),
-             QStringList({"route replace 203.0.0.0/16 via 172.19.0.1", "route delete 203.0.0.0/16"}));
+    QCOMPARE(m_workspace.routeCalls(),
+             QStringList({"add 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi", "delete 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi"}));
 
     // The ended run took its configuration with it: the next start sends the template.
     qunsetenv("FAKE_ENGINE_MODE");
@@ -458,9 +458,9 @@ void EngineManagerTest::shutdownEndsRunningEngineAndRemovesRoutes()
     QVERIFY(!manager->isStarting());
     QCOMPARE(log.sequence, QStringList({"running:false"}));
     QCOMPARE(eventsNamed(record(), "SIGTERM-ignored").size(), 1);
-    QCOMPARE(readLines(m_workspace.ipRecordPath()),
-             QStringList({"route replace 198.51.100.0/24 via 172.19.0.1", "route replace 203.0.0.0/16 via 172.19.0.1",
-                          "route delete 203.0.0.0/16", "route delete 198.51.100.0/24"}));
+    QCOMPARE(m_workspace.routeCalls(),
+             QStringList({"add 198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi", "add 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi",
+                          "delete 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi", "delete 198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi"}));
 }
 
 void EngineManagerTest::shutdownWithoutWorkerThreadOnlyClearsConfiguration()
@@ -502,7 +502,7 @@ void EngineManagerTest::earlyFailuresKeepIdle()
 
     manager->setExecutablePath(m_workspace.filePath("nowhere/vessin-server"));
     QVERIFY(!manager->start());
-    QCOMPARE(log.failures.last(), QStringLiteral("未找到 vessin-server.exe：") + m_workspace.filePath("nowhere/vessin-server"));
+    QCOMPARE(log.failures.last(), QStringLiteral("未找到 vessin-server：") + m_workspace.filePath("nowhere/vessin-server"));
     QCOMPARE(manager->lastError(), log.failures.last());
     QCOMPARE(log.count("starting:true"), 0);
     manager->setExecutablePath(standInPath());

@@ -1,18 +1,23 @@
-// Game routes: the address parsing, the route layer's command lines with a
-// stand-in "ip", and the real routing table of a network namespace of our own
-// while the engine stand-in holds its TUN device.
+// Game routes: the address parsing, the route layer's arguments and its
+// bookkeeping with a recording route table, and the real routing table of a
+// network namespace of our own, with routes of "the user" beside ours, while
+// the engine stand-in holds its TUN device.
 
 #include "engine/SingBoxManager.h"
-#include "platform/RouteCommand.h"
+#include "platform/RouteRequest.h"
 #include "support/EngineTestKit.h"
+#include "support/MessageCapture.h"
 #include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 using namespace EngineTestKit;
@@ -20,6 +25,48 @@ using namespace EngineTestKit;
 namespace {
 
 const QString gateway = QStringLiteral("172.19.0.1");
+const QString tunDevice = QStringLiteral("Microsoft-Wi-Fi");
+const QString viaTun = QStringLiteral(" via 172.19.0.1 dev Microsoft-Wi-Fi");
+
+// The link of "the user" in the namespace: user0 (10.99.0.1/24) with its peer
+// user1, and the routes the user has through it, as "ip" shows them: one of the
+// same metric and protocol as ours, one of another metric, the default route.
+const QString userDevice = QStringLiteral("user0");
+const QString userGateway = QStringLiteral("10.99.0.2");
+const QString userLink = QStringLiteral("10.99.0.0/24 dev user0 proto kernel scope link src 10.99.0.1");
+const QStringList userRoutes{
+    QStringLiteral("default via 10.99.0.2 dev user0"),
+    QStringLiteral("203.0.0.0/16 via 10.99.0.2 dev user0 proto static"),
+    QStringLiteral("198.51.100.0/24 via 10.99.0.2 dev user0 metric 50"),
+};
+
+QString runIp(const QStringList &arguments, bool *ok = nullptr)
+{
+    QProcess ip;
+    ip.setProcessChannelMode(QProcess::MergedChannels);
+    ip.start(QStringLiteral("ip"), arguments);
+    const bool finished = ip.waitForFinished(5000);
+    if (ok)
+        *ok = finished && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
+    return QString::fromLocal8Bit(ip.readAll()).trimmed();
+}
+
+// The namespace's main IPv4 table, line by line as "ip" shows it, in the kernel's order.
+QStringList table()
+{
+    QStringList lines;
+    for (const QString &line : runIp({"-4", "route", "show", "table", "main"}).split('\n', Qt::SkipEmptyParts))
+        lines << line.simplified();
+    return lines;
+}
+
+// The device through which the kernel sends to address.
+QString deviceFor(const QString &address)
+{
+    const QStringList words = runIp({"-4", "route", "get", address}).simplified().split(' ');
+    const qsizetype dev = words.indexOf(QStringLiteral("dev"));
+    return dev >= 0 && dev + 1 < words.size() ? words.at(dev + 1) : QString();
+}
 
 } // namespace
 
@@ -35,80 +82,104 @@ private slots:
     void parseRouteEntry_data();
     void parseRouteEntry();
     void parseRouteEntryNeedsAnEntry();
-    void routeArgumentsMapToIproute2_data();
-    void routeArgumentsMapToIproute2();
+    void routeArgumentsAreChecked_data();
+    void routeArgumentsAreChecked();
+    void invalidArgumentsNeverReachTheTable();
 
-    void sameNetworkIsAddedOnce();
+    void sameNetworkIsAddedOnceInOneSession();
     void emptyListAddsNothing();
     void failingAddRollsBackInReverseOrder_data();
     void failingAddRollsBackInReverseOrder();
     void invalidElementRollsBackEarlierRoutes();
     void failingDeleteIsLoggedAndRemovalGoesOn();
+    void routeAlreadyGoneCountsAsRemoved();
     void leftoverRoutesAreRemovedFirst();
-    void hangingCommandIsKilled();
-    void missingRouteProgramFailsToStart();
     void engineEndingDuringRouteSetupFailsTheStart();
+
+    void kernelTableTakesAndGivesBackOurRoutes();
+    void kernelErrorTextFailsTheAdd_data();
+    void kernelErrorTextFailsTheAdd();
 
     void namespaceTableHoldsExactlyTheGameNetworks();
     void namespaceRoutesGoWhenEngineEnds();
     void namespaceRoutesGoAtShutdown();
     void namespaceFailingAddLeavesNoRoute();
     void namespaceCancelDuringFirstAddRemovesIt();
+    void userRoutesSurviveTheRun_data();
+    void userRoutesSurviveTheRun();
+    void defaultNetworkLeavesTheDefaultRoute();
+    void routeDeletedDuringTheRunGivesNoWarning();
 
 private:
     std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
-    QStringList ipCalls() const { return readLines(m_workspace.ipRecordPath()); }
-    QSet<QString> gatewayRoutes() const;
+    QStringList routeCalls() const { return m_workspace.routeCalls(); }
+    void addUserRoutes();
+    bool startAndWaitUntilRunning(SingBoxManager *manager, SignalLog *log, const QVariantList &ipList);
 
     EngineWorkspace m_workspace;
-    QString m_realIp;
 };
 
 void EngineRoutesTest::initTestCase()
 {
     QVERIFY(m_workspace.isValid());
-    m_realIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
-    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
     PrivateNetwork::keepEngineOffTheMachine();
-    if (!PrivateNetwork::active())
+    if (!PrivateNetwork::active()) {
         qInfo("routing table tests will be skipped: %s", qPrintable(PrivateNetwork::unavailableReason()));
+        return;
+    }
+    bool ok = false;
+    const QString output = runIp({"link", "add", userDevice, "type", "veth", "peer", "name", "user1"}, &ok);
+    QVERIFY2(ok, qPrintable(output));
+    runIp({"address", "add", "10.99.0.1/24", "dev", userDevice}, &ok);
+    QVERIFY(ok);
+    runIp({"link", "set", "user1", "up"}, &ok);
+    QVERIFY(ok);
+    runIp({"link", "set", userDevice, "up"}, &ok);
+    QVERIFY(ok);
 }
 
 void EngineRoutesTest::init()
 {
-    m_workspace.beginTest(EngineWorkspace::IpCalls::Recorded);
+    m_workspace.beginTest();
 }
 
 void EngineRoutesTest::cleanup()
 {
     QVERIFY2(waitForEnginesGone(m_workspace.recordPath()), "an engine process outlived its test");
-    if (PrivateNetwork::active())
-        QCOMPARE(gatewayRoutes(), QSet<QString>());
+    if (!PrivateNetwork::active())
+        return;
+    // What "the user" added goes; nothing of ours may be left.
+    for (const QString &route : userRoutes)
+        runIp(QStringList{"route", "delete"} + route.split(' '));
+    QCOMPARE(table(), QStringList({userLink}));
 }
 
 // Skips the calling test where the machine's own table would be at stake;
-// otherwise lets every route call through to the real program.
+// otherwise lets every route request through to the namespace's table.
 #define REQUIRE_NAMESPACE()                                                                                    \
     do {                                                                                                       \
         if (!PrivateNetwork::active())                                                                         \
             QSKIP(qPrintable(QStringLiteral("needs a network namespace of its own: ")                        \
                              + PrivateNetwork::unavailableReason()));                                          \
-        qputenv("FAKE_IP_REAL", m_realIp.toLocal8Bit());                                                       \
+        m_workspace.routes().passThrough();                                                                    \
     } while (false)
 
-// The routes through the TUN gateway in the namespace's main table.
-QSet<QString> EngineRoutesTest::gatewayRoutes() const
+void EngineRoutesTest::addUserRoutes()
 {
-    QProcess ip;
-    ip.start(m_realIp, {"-4", "route", "show"});
-    if (!ip.waitForFinished(5000))
-        return {QStringLiteral("<ip route show did not finish>")};
-    QSet<QString> routes;
-    for (const QString &line : QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
-        if (line.contains(QStringLiteral(" via ")))
-            routes.insert(line.simplified());
+    for (const QString &route : userRoutes) {
+        bool ok = false;
+        const QString output = runIp(QStringList{"route", "add"} + route.split(' '), &ok);
+        QVERIFY2(ok, qPrintable(route + ": " + output));
     }
-    return routes;
+}
+
+bool EngineRoutesTest::startAndWaitUntilRunning(SingBoxManager *manager, SignalLog *log, const QVariantList &ipList)
+{
+    manager->setRouteIpList(ipList);
+    if (!manager->prepareRuntimeConfig(shadowsocksNode()) || !manager->start())
+        return false;
+    return QTest::qWaitFor([log] { return log->count("started") == 1 || !log->failures.isEmpty(); }, 15000)
+           && manager->isRunning();
 }
 
 // ---- parsing ----
@@ -187,167 +258,162 @@ void EngineRoutesTest::parseRouteEntryNeedsAnEntry()
     QCOMPARE(message, QStringLiteral("untouched"));
 }
 
-void EngineRoutesTest::routeArgumentsMapToIproute2_data()
+// ---- the route layer's arguments ----
+
+void EngineRoutesTest::routeArgumentsAreChecked_data()
 {
     QTest::addColumn<QStringList>("routeArguments");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<QStringList>("ipArguments");
-    QTest::newRow("add") << QStringList{"add", "-p", "203.0.0.0", "mask", "255.255.0.0", "172.19.0.1"} << true
-                         << QStringList{"route", "replace", "203.0.0.0/16", "via", "172.19.0.1"};
-    QTest::newRow("add default") << QStringList{"add", "-p", "0.0.0.0", "mask", "0.0.0.0", "172.19.0.1"} << true
-                                 << QStringList{"route", "replace", "0.0.0.0/0", "via", "172.19.0.1"};
-    QTest::newRow("delete") << QStringList{"delete", "192.0.2.5", "mask", "255.255.255.255"} << true
-                            << QStringList{"route", "delete", "192.0.2.5/32"};
-    QTest::newRow("mask with a hole") << QStringList{"delete", "10.0.0.0", "mask", "255.0.255.0"} << false
-                                      << QStringList();
+    QTest::addColumn<QString>("request"); // "" when refused
+    QTest::newRow("add") << QStringList{"add", "-p", "203.0.0.0", "mask", "255.255.0.0", "172.19.0.1"}
+                         << "add 203.0.0.0/16 via 172.19.0.1";
+    QTest::newRow("add default") << QStringList{"add", "-p", "0.0.0.0", "mask", "0.0.0.0", "172.19.0.1"}
+                                 << "add 0.0.0.0/0 via 172.19.0.1";
+    QTest::newRow("delete") << QStringList{"delete", "192.0.2.5", "mask", "255.255.255.255"} << "delete 192.0.2.5/32";
+    QTest::newRow("mask with a hole") << QStringList{"delete", "10.0.0.0", "mask", "255.0.255.0"} << "";
     QTest::newRow("gateway that is no address")
-        << QStringList{"add", "-p", "10.0.0.0", "mask", "255.0.0.0", "172.19.0.1 dev lo"} << false << QStringList();
-    QTest::newRow("empty gateway") << QStringList{"add", "-p", "10.0.0.0", "mask", "255.0.0.0", ""} << false
-                                   << QStringList();
-    QTest::newRow("option in place of an address") << QStringList{"delete", "-4", "mask", "255.0.0.0"} << false
-                                                   << QStringList();
-    QTest::newRow("unknown operation") << QStringList{"flush", "all"} << false << QStringList();
+        << QStringList{"add", "-p", "10.0.0.0", "mask", "255.0.0.0", "172.19.0.1 dev lo"} << "";
+    QTest::newRow("empty gateway") << QStringList{"add", "-p", "10.0.0.0", "mask", "255.0.0.0", ""} << "";
+    QTest::newRow("short address") << QStringList{"delete", "10", "mask", "255.0.0.0"} << "";
+    QTest::newRow("option in place of an address") << QStringList{"delete", "-4", "mask", "255.0.0.0"} << "";
+    QTest::newRow("add without -p") << QStringList{"add", "203.0.0.0", "mask", "255.255.0.0", "172.19.0.1"} << "";
+    QTest::newRow("delete with a gateway")
+        << QStringList{"delete", "203.0.0.0", "mask", "255.255.0.0", "172.19.0.1"} << "";
+    QTest::newRow("unknown operation") << QStringList{"flush", "all"} << "";
 }
 
-void EngineRoutesTest::routeArgumentsMapToIproute2()
+void EngineRoutesTest::routeArgumentsAreChecked()
 {
     QFETCH(QStringList, routeArguments);
-    QFETCH(bool, ok);
-    QFETCH(QStringList, ipArguments);
-    QStringList mapped;
-    QCOMPARE(RouteCommand::systemArguments(routeArguments, &mapped), ok);
-    if (ok)
-        QCOMPARE(mapped, ipArguments);
+    QFETCH(QString, request);
+    RouteRequest read;
+    QCOMPARE(RouteRequest::fromArguments(routeArguments, &read), !request.isEmpty());
+    if (!request.isEmpty())
+        QCOMPARE(read.text(), request);
 }
 
-// ---- installation with a stand-in "ip" ----
-
-void EngineRoutesTest::sameNetworkIsAddedOnce()
+void EngineRoutesTest::invalidArgumentsNeverReachTheTable()
 {
-    SingBoxManager manager;
+    auto manager = makeManager();
     QString error;
-    QVERIFY(manager.installRoutes({"203.0.113.7", "203.0.113.9", "", "  "}, gateway, &error));
+    QCOMPARE(manager->runRouteCommand({"delete", "10.0.0.0", "mask", "255.0.255.0"}, &error),
+             RouteTable::Result::Failed);
+    QCOMPARE(error, QStringLiteral("route 命令参数无效：delete 10.0.0.0 mask 255.0.255.0"));
+    QVERIFY(routeCalls().isEmpty());
+}
+
+// ---- the bookkeeping, with a recording table ----
+
+void EngineRoutesTest::sameNetworkIsAddedOnceInOneSession()
+{
+    auto manager = makeManager();
+    QString error;
+    QVERIFY(manager->installRoutes({"203.0.113.7", "203.0.113.9", "", "  "}, gateway, tunDevice, &error));
     QVERIFY(error.isEmpty());
-    QCOMPARE(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1"}));
-    manager.removeRoutes();
-    QCOMPARE(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1", "route delete 203.0.0.0/16"}));
-    manager.removeRoutes();
-    QCOMPARE(ipCalls().size(), 2);
+    QCOMPARE(routeCalls(), QStringList({"add 203.0.0.0/16" + viaTun}));
+    manager->removeRoutes();
+    QCOMPARE(routeCalls(), QStringList({"add 203.0.0.0/16" + viaTun, "delete 203.0.0.0/16" + viaTun}));
+    manager->removeRoutes();
+    QCOMPARE(routeCalls().size(), 2);
+    QCOMPARE(m_workspace.routes().sessions(), 1);
 }
 
 void EngineRoutesTest::emptyListAddsNothing()
 {
-    SingBoxManager manager;
-    QVERIFY(manager.installRoutes({}, gateway));
-    QVERIFY(manager.installRoutes({"", " "}, gateway));
-    QVERIFY(ipCalls().isEmpty());
+    auto manager = makeManager();
+    QVERIFY(manager->installRoutes({}, gateway, tunDevice));
+    QVERIFY(manager->installRoutes({"", " "}, gateway, tunDevice));
+    QVERIFY(routeCalls().isEmpty());
 }
 
 void EngineRoutesTest::failingAddRollsBackInReverseOrder_data()
 {
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("systemError");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("error output") << "RTNETLINK answers: File exists" << "2"
-                                  << QStringLiteral("添加游戏路由失败：RTNETLINK answers: File exists → 172.19.0.1")
-                                  << "RTNETLINK answers: File exists";
-    QTest::newRow("exit code only") << "" << "1"
-                                    << QStringLiteral("添加游戏路由失败：route 命令返回代码 1 → 172.19.0.1")
-                                    << "<empty>";
+    QTest::newRow("kernel error text") << "File exists"
+                                       << QStringLiteral("添加游戏路由失败：File exists → 172.19.0.1") << "File exists";
+    QTest::newRow("no error text") << "" << QStringLiteral("添加游戏路由失败：192.0.2.9/24 → 172.19.0.1") << "<empty>";
 }
 
 void EngineRoutesTest::failingAddRollsBackInReverseOrder()
 {
-    QFETCH(QString, output);
-    QFETCH(QString, code);
+    QFETCH(QString, systemError);
     QFETCH(QString, message);
     QFETCH(QString, logged);
-    qputenv("FAKE_IP_FAIL_ON", "replace 192.0.2.0/24");
-    qputenv("FAKE_IP_FAIL_OUTPUT", output.toUtf8());
-    qputenv("FAKE_IP_FAIL_CODE", code.toUtf8());
+    m_workspace.routes().failOn("add 192.0.2.0/24", systemError);
 
-    SingBoxManager manager;
+    auto manager = makeManager();
     QString error;
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable(QStringLiteral("[Route] 添加失败 ip=192.0.2.9/24 destination=192.0.2.0 "
                                                    "mask=255.255.255.0 output=")
                                     + logged));
-    QVERIFY(!manager.installRoutes({"203.0.113.7", "198.51.100.0/24", "192.0.2.9/24", "10.0.0.1"}, gateway, &error));
+    QVERIFY(!manager->installRoutes({"203.0.113.7", "198.51.100.0/24", "192.0.2.9/24", "10.0.0.1"}, gateway,
+                                    tunDevice, &error));
     QCOMPARE(error, message);
-    QCOMPARE(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1",
-                                     "route replace 198.51.100.0/24 via 172.19.0.1",
-                                     "route replace 192.0.2.0/24 via 172.19.0.1", "route delete 198.51.100.0/24",
-                                     "route delete 203.0.0.0/16"}));
+    QCOMPARE(routeCalls(), QStringList({"add 203.0.0.0/16" + viaTun, "add 198.51.100.0/24" + viaTun,
+                                        "add 192.0.2.0/24" + viaTun, "delete 198.51.100.0/24" + viaTun,
+                                        "delete 203.0.0.0/16" + viaTun}));
     // Nothing is left recorded.
-    manager.removeRoutes();
-    QCOMPARE(ipCalls().size(), 5);
+    manager->removeRoutes();
+    QCOMPARE(routeCalls().size(), 5);
 }
 
 void EngineRoutesTest::invalidElementRollsBackEarlierRoutes()
 {
-    SingBoxManager manager;
+    auto manager = makeManager();
     QString error;
-    QVERIFY(!manager.installRoutes({"203.0.113.7", "198.51.100.0/24", "2001:db8::1", "10.0.0.1"}, gateway, &error));
+    QVERIFY(!manager->installRoutes({"203.0.113.7", "198.51.100.0/24", "2001:db8::1", "10.0.0.1"}, gateway,
+                                    tunDevice, &error));
     QCOMPARE(error, QStringLiteral("游戏 IP 不是有效的 IPv4 地址：2001:db8::1"));
-    QCOMPARE(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1",
-                                     "route replace 198.51.100.0/24 via 172.19.0.1", "route delete 198.51.100.0/24",
-                                     "route delete 203.0.0.0/16"}));
+    QCOMPARE(routeCalls(), QStringList({"add 203.0.0.0/16" + viaTun, "add 198.51.100.0/24" + viaTun,
+                                        "delete 198.51.100.0/24" + viaTun, "delete 203.0.0.0/16" + viaTun}));
 }
 
 void EngineRoutesTest::failingDeleteIsLoggedAndRemovalGoesOn()
 {
-    SingBoxManager manager;
-    QVERIFY(manager.installRoutes({"203.0.113.7", "198.51.100.0/24", "192.0.2.1/32"}, gateway));
-    qputenv("FAKE_IP_FAIL_ON", "delete 198.51.100.0/24");
-    qputenv("FAKE_IP_FAIL_OUTPUT", "RTNETLINK answers: No such process");
-    QTest::ignoreMessage(QtWarningMsg, "[Route] 删除失败 destination=198.51.100.0 mask=255.255.255.0 output=RTNETLINK "
-                                       "answers: No such process");
-    manager.removeRoutes();
-    QCOMPARE(ipCalls().mid(3), QStringList({"route delete 192.0.2.1/32", "route delete 198.51.100.0/24",
-                                            "route delete 203.0.0.0/16"}));
-    manager.removeRoutes();
-    QCOMPARE(ipCalls().size(), 6);
+    auto manager = makeManager();
+    QVERIFY(manager->installRoutes({"203.0.113.7", "198.51.100.0/24", "192.0.2.1/32"}, gateway, tunDevice));
+    m_workspace.routes().failOn("delete 198.51.100.0/24", "Operation not permitted");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[Route] 删除失败 destination=198.51.100.0 mask=255.255.255.0 output=Operation not permitted");
+    manager->removeRoutes();
+    QCOMPARE(routeCalls().mid(3), QStringList({"delete 192.0.2.1/32" + viaTun, "delete 198.51.100.0/24" + viaTun,
+                                               "delete 203.0.0.0/16" + viaTun}));
+    manager->removeRoutes();
+    QCOMPARE(routeCalls().size(), 6);
+}
+
+void EngineRoutesTest::routeAlreadyGoneCountsAsRemoved()
+{
+    auto manager = makeManager();
+    QVERIFY(manager->installRoutes({"203.0.113.7", "198.51.100.0/24"}, gateway, tunDevice));
+    m_workspace.routes().goneOn("203.0.0.0/16");
+    MessageCapture messages;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^\\[Route\\]")));
+    manager->removeRoutes();
+    QCOMPARE(messages.matching("[Route]"),
+             QStringList({"[Route] 已删除 destination=198.51.100.0 mask=255.255.255.0",
+                          QStringLiteral("[Route] 路由已不在路由表中，视为已删除 destination=203.0.0.0 mask=255.255.0.0")}));
+    QCOMPARE(messages.lines(QtInfoMsg).size(), 2);
 }
 
 void EngineRoutesTest::leftoverRoutesAreRemovedFirst()
 {
-    SingBoxManager manager;
-    QVERIFY(manager.installRoutes({"203.0.113.7"}, gateway));
-    QVERIFY(manager.installRoutes({"198.51.100.7/24"}, gateway));
-    QCOMPARE(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1", "route delete 203.0.0.0/16",
-                                     "route replace 198.51.100.0/24 via 172.19.0.1"}));
-    manager.removeRoutes();
-}
-
-void EngineRoutesTest::hangingCommandIsKilled()
-{
-    qputenv("FAKE_IP_HANG_ON", "replace");
-    SingBoxManager manager;
-    QString error;
-    QVERIFY(!manager.installRoutes({"203.0.113.7"}, gateway, &error));
-    QCOMPARE(error, QStringLiteral("添加游戏路由失败：route 命令执行超时 → 172.19.0.1"));
-}
-
-void EngineRoutesTest::missingRouteProgramFailsToStart()
-{
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", m_workspace.filePath("empty-folder").toLocal8Bit());
-    QString output = QStringLiteral("untouched");
-    QString error;
-    const bool ok = SingBoxManager::runRouteCommand({"delete", "203.0.0.0", "mask", "255.255.0.0"}, &output, &error);
-    qputenv("PATH", path);
-    QVERIFY(!ok);
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(output, QStringLiteral("untouched"));
+    auto manager = makeManager();
+    QVERIFY(manager->installRoutes({"203.0.113.7"}, gateway, tunDevice));
+    QVERIFY(manager->installRoutes({"198.51.100.7/24"}, gateway, tunDevice));
+    QCOMPARE(routeCalls(), QStringList({"add 203.0.0.0/16" + viaTun, "delete 203.0.0.0/16" + viaTun,
+                                        "add 198.51.100.0/24" + viaTun}));
+    QCOMPARE(m_workspace.routes().sessions(), 2);
+    manager->removeRoutes();
 }
 
 void EngineRoutesTest::engineEndingDuringRouteSetupFailsTheStart()
 {
-    // The engine ends while the (slow) route command still runs.
+    // The engine ends while the (slow) route request is still under way.
     qputenv("FAKE_ENGINE_MODE", "run:exit-after-ready:50");
-    qputenv("FAKE_IP_SLOW_ON", "replace");
-    qputenv("FAKE_IP_SLOW", "1");
+    m_workspace.routes().slowOn("add", 1000);
     auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7"});
@@ -358,30 +424,71 @@ void EngineRoutesTest::engineEndingDuringRouteSetupFailsTheStart()
     QCOMPARE(log.count("started"), 0);
     QVERIFY(!manager->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isStarting(), 5000);
-    QVERIFY(ipCalls().last().startsWith(QStringLiteral("route delete 203.0.0.0/16")));
+    QCOMPARE(routeCalls().last(), "delete 203.0.0.0/16" + viaTun);
 }
 
-// ---- the real table, inside the namespace ----
+// ---- the kernel's table, without an engine ----
+
+void EngineRoutesTest::kernelTableTakesAndGivesBackOurRoutes()
+{
+    REQUIRE_NAMESPACE();
+    SingBoxManager manager; // the system's own route table
+    QString error;
+    QVERIFY2(manager.installRoutes({"203.0.113.7", "192.0.2.5/32"}, userGateway, userDevice, &error),
+             qPrintable(error));
+    QCOMPARE(table(), QStringList({userLink,
+                                   "192.0.2.5 via 10.99.0.2 dev user0 proto static",
+                                   "203.0.0.0/16 via 10.99.0.2 dev user0 proto static"}));
+    manager.removeRoutes();
+    QCOMPARE(table(), QStringList({userLink}));
+}
+
+void EngineRoutesTest::kernelErrorTextFailsTheAdd_data()
+{
+    QTest::addColumn<QString>("routeGateway");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("systemError");
+    QTest::newRow("no such device") << userGateway << "absent0" << qt_error_string(ENODEV);
+    QTest::newRow("gateway not on the device") << "10.250.0.1" << userDevice << qt_error_string(ENETUNREACH);
+}
+
+void EngineRoutesTest::kernelErrorTextFailsTheAdd()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(QString, routeGateway);
+    QFETCH(QString, device);
+    QFETCH(QString, systemError);
+    SingBoxManager manager;
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("[Route] 添加失败 ip=203.0.113.7 destination=203.0.0.0 "
+                                                  "mask=255.255.0.0 output="
+                                                  + systemError));
+    QVERIFY(!manager.installRoutes({"203.0.113.7"}, routeGateway, device, &error));
+    QCOMPARE(error, QStringLiteral("添加游戏路由失败：%1 → %2").arg(systemError, routeGateway));
+}
+
+// ---- the real table, with the engine ----
 
 void EngineRoutesTest::namespaceTableHoldsExactlyTheGameNetworks()
 {
     REQUIRE_NAMESPACE();
     auto manager = makeManager();
     SignalLog log(manager.get());
-    manager->setRouteIpList({"203.0.113.7", "203.0.113.9", "", "198.51.100.77/24", " 192.0.2.5 / 32 ",
-                             "10.20.30.40/8", "203.0.113.200/16"});
-    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    QVERIFY(manager->start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
-    QCOMPARE(gatewayRoutes(), QSet<QString>({"203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi",
-                                             "198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi",
-                                             "192.0.2.5 via 172.19.0.1 dev Microsoft-Wi-Fi",
-                                             "10.0.0.0/8 via 172.19.0.1 dev Microsoft-Wi-Fi"}));
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log,
+                                     {"203.0.113.7", "203.0.113.9", "", "198.51.100.77/24", " 192.0.2.5 / 32 ",
+                                      "10.20.30.40/8", "203.0.113.200/16"}));
+    QCOMPARE(table(), QStringList({"10.0.0.0/8 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
+                                   userLink,
+                                   "172.19.0.0/30 dev Microsoft-Wi-Fi proto kernel scope link src 172.19.0.1",
+                                   "192.0.2.5 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
+                                   "198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
+                                   "203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi proto static"}));
+    QCOMPARE(m_workspace.routes().sessions(), 1);
 
     manager->stop();
-    // The routes go with the stop request, before the engine has ended.
-    QTRY_COMPARE_WITH_TIMEOUT(gatewayRoutes(), QSet<QString>(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(table(), QStringList({userLink}),
+                              5000);
 }
 
 void EngineRoutesTest::namespaceRoutesGoWhenEngineEnds()
@@ -390,14 +497,12 @@ void EngineRoutesTest::namespaceRoutesGoWhenEngineEnds()
     qputenv("FAKE_ENGINE_MODE", "exit-after-ready:800");
     auto manager = makeManager();
     SignalLog log(manager.get());
-    manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24"});
-    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    QVERIFY(manager->start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
-    QCOMPARE(gatewayRoutes().size(), 2);
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7", "198.51.100.77/24"}));
+    QCOMPARE(deviceFor("203.0.113.7"), tunDevice);
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
-    QCOMPARE(gatewayRoutes(), QSet<QString>());
-    QCOMPARE(ipCalls().mid(2), QStringList({"route delete 198.51.100.0/24", "route delete 203.0.0.0/16"}));
+    QCOMPARE(deviceFor("203.0.113.7"), QString());
+    QCOMPARE(routeCalls().mid(2),
+             QStringList({"delete 198.51.100.0/24" + viaTun, "delete 203.0.0.0/16" + viaTun}));
 }
 
 void EngineRoutesTest::namespaceRoutesGoAtShutdown()
@@ -405,38 +510,32 @@ void EngineRoutesTest::namespaceRoutesGoAtShutdown()
     REQUIRE_NAMESPACE();
     auto manager = makeManager();
     SignalLog log(manager.get());
-    manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24"});
-    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    QVERIFY(manager->start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
-    QCOMPARE(gatewayRoutes().size(), 2);
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7", "198.51.100.77/24"}));
+    QCOMPARE(deviceFor("198.51.100.1"), tunDevice);
     manager->shutdown();
-    QCOMPARE(gatewayRoutes(), QSet<QString>());
+    QCOMPARE(deviceFor("198.51.100.1"), QString());
     QVERIFY(!manager->isRunning());
 }
 
 void EngineRoutesTest::namespaceFailingAddLeavesNoRoute()
 {
     REQUIRE_NAMESPACE();
-    qputenv("FAKE_IP_FAIL_ON", "replace 192.0.2.5/32");
-    qputenv("FAKE_IP_FAIL_OUTPUT", "RTNETLINK answers: Network is unreachable");
+    m_workspace.routes().failOn("add 192.0.2.5/32", "Network is unreachable");
     auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QTest::ignoreMessage(QtWarningMsg, "[Route] 添加失败 ip=192.0.2.5/32 destination=192.0.2.5 mask=255.255.255.255 "
-                                       "output=RTNETLINK answers: Network is unreachable");
+                                       "output=Network is unreachable");
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
-    QCOMPARE(log.failures.first(),
-             QStringLiteral("添加游戏路由失败：RTNETLINK answers: Network is unreachable → 172.19.0.1"));
+    QCOMPARE(log.failures.first(), QStringLiteral("添加游戏路由失败：Network is unreachable → 172.19.0.1"));
     QCOMPARE(manager->lastError(), log.failures.first());
     QCOMPARE(log.sequence, QStringList({"starting:true", "starting:false", "lastError", "startFailed"}));
-    QCOMPARE(gatewayRoutes(), QSet<QString>());
-    QCOMPARE(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1",
-                                     "route replace 198.51.100.0/24 via 172.19.0.1",
-                                     "route replace 192.0.2.5/32 via 172.19.0.1", "route delete 198.51.100.0/24",
-                                     "route delete 203.0.0.0/16"}));
+    QCOMPARE(routeCalls(), QStringList({"add 203.0.0.0/16" + viaTun, "add 198.51.100.0/24" + viaTun,
+                                        "add 192.0.2.5/32" + viaTun, "delete 198.51.100.0/24" + viaTun,
+                                        "delete 203.0.0.0/16" + viaTun}));
+    QCOMPARE(deviceFor("203.0.113.7"), QString());
     // The engine is ended; its exit is no second report.
     QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
     QTest::qWait(300);
@@ -447,22 +546,111 @@ void EngineRoutesTest::namespaceFailingAddLeavesNoRoute()
 void EngineRoutesTest::namespaceCancelDuringFirstAddRemovesIt()
 {
     REQUIRE_NAMESPACE();
-    qputenv("FAKE_IP_SLOW_ON", "replace 203.0.0.0/16");
-    qputenv("FAKE_IP_SLOW", "1");
+    m_workspace.routes().slowOn("add 203.0.0.0/16", 1000);
     auto manager = makeManager();
     SignalLog log(manager.get());
     manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
-    QTRY_VERIFY_WITH_TIMEOUT(!ipCalls().isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!routeCalls().isEmpty(), 15000);
     manager->stop();
     QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
-    QTRY_COMPARE_WITH_TIMEOUT(ipCalls(), QStringList({"route replace 203.0.0.0/16 via 172.19.0.1",
-                                                      "route delete 203.0.0.0/16"}),
-                              5000);
-    QCOMPARE(gatewayRoutes(), QSet<QString>());
+    QTRY_COMPARE_WITH_TIMEOUT(routeCalls(),
+                              QStringList({"add 203.0.0.0/16" + viaTun, "delete 203.0.0.0/16" + viaTun}), 5000);
     QTest::qWait(300);
     QCOMPARE(log.sequence, QStringList({"starting:true", "starting:false"}));
+}
+
+void EngineRoutesTest::userRoutesSurviveTheRun_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("engine exits") << "exit";
+    QTest::newRow("engine crashes") << "crash";
+    QTest::newRow("failed start") << "failed start";
+}
+
+// The user's routes for the game's networks, of our metric and of another, and
+// the default route: ours go before them while the engine runs, theirs stay and
+// are the only ones left afterwards, without a failure line.
+void EngineRoutesTest::userRoutesSurviveTheRun()
+{
+    REQUIRE_NAMESPACE();
+    QFETCH(QString, ending);
+    addUserRoutes();
+    const QStringList before = table();
+    if (ending == "exit")
+        qputenv("FAKE_ENGINE_MODE", "exit-after-ready:2000");
+    if (ending == "failed start") {
+        m_workspace.routes().failOn("add 192.0.2.5/32", "Network is unreachable");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Route\\] 添加失败 ip=192.0.2.5/32"));
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^\\[Route\\] 删除失败")));
+
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    manager->setRouteIpList({"203.0.113.7", "198.51.100.77/24", "192.0.2.5/32"});
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    if (ending == "failed start") {
+        QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
+        QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
+        QCOMPARE(table(), before);
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
+    QCOMPARE(deviceFor("203.0.113.7"), tunDevice);
+    QCOMPARE(deviceFor("198.51.100.77"), tunDevice);
+    QCOMPARE(deviceFor("192.0.2.5"), tunDevice);
+    QCOMPARE(deviceFor("192.0.2.6"), userDevice);
+    for (const QString &route : userRoutes)
+        QVERIFY2(table().contains(route), qPrintable(route));
+
+    if (ending == "stop")
+        manager->stop();
+    if (ending == "crash")
+        QCOMPARE(::kill(pid_t(startsOf(m_workspace.record(), "run").first().pid), SIGKILL), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QCOMPARE(log.stops.first().second, ending == "crash" ? QProcess::CrashExit : QProcess::NormalExit);
+    QTRY_COMPARE_WITH_TIMEOUT(table(), before, 5000);
+    QCOMPARE(deviceFor("203.0.113.7"), userDevice);
+}
+
+void EngineRoutesTest::defaultNetworkLeavesTheDefaultRoute()
+{
+    REQUIRE_NAMESPACE();
+    addUserRoutes();
+    const QStringList before = table();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^\\[Route\\]")));
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7/0"}));
+    QCOMPARE(table().first(), QStringLiteral("default via 172.19.0.1 dev Microsoft-Wi-Fi proto static"));
+    QCOMPARE(deviceFor("192.0.2.77"), tunDevice);
+    QVERIFY(table().contains(QStringLiteral("default via 10.99.0.2 dev user0")));
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(table(), before, 5000);
+    QCOMPARE(deviceFor("192.0.2.77"), userDevice);
+}
+
+void EngineRoutesTest::routeDeletedDuringTheRunGivesNoWarning()
+{
+    REQUIRE_NAMESPACE();
+    MessageCapture messages;
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^\\[Route\\]")));
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7", "198.51.100.77/24"}));
+    bool ok = false;
+    runIp({"route", "delete", "203.0.0.0/16", "via", gateway, "dev", tunDevice}, &ok);
+    QVERIFY(ok);
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QVERIFY(messages.matching("[Route]").contains(
+        QStringLiteral("[Route] 路由已不在路由表中，视为已删除 destination=203.0.0.0 mask=255.255.0.0")));
+    QCOMPARE(deviceFor("198.51.100.1"), QString());
 }
 
 int main(int argc, char *argv[])

@@ -1,14 +1,19 @@
 // Every way the engine can fail a start, with the real stand-in as the engine:
 // the message the views get, and that no engine process is left behind.
 
+#include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxManager.h"
 #include "support/EngineTestKit.h"
+#include "support/JsonFixture.h"
 #include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace EngineTestKit;
@@ -28,6 +33,8 @@ private slots:
     void malformedStartRequestsAreReported_data();
     void malformedStartRequestsAreReported();
     void missingEngineProgramFailsTheCheckRun();
+    void engineRefusesAnInvalidTunName_data();
+    void engineRefusesAnInvalidTunName();
 
 private:
     std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
@@ -39,13 +46,12 @@ void EngineStartFailuresTest::initTestCase()
 {
     QVERIFY(m_workspace.isValid());
     QVERIFY2(QFileInfo(standInPath()).isExecutable(), qPrintable(standInPath()));
-    prependToPath(writeFakeIp(m_workspace.filePath(QStringLiteral("fake-ip"))));
     PrivateNetwork::keepEngineOffTheMachine();
 }
 
 void EngineStartFailuresTest::init()
 {
-    m_workspace.beginTest(EngineWorkspace::IpCalls::Unrecorded);
+    m_workspace.beginTest();
 }
 
 void EngineStartFailuresTest::cleanup()
@@ -180,6 +186,42 @@ void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
              qPrintable(log.failures.first()));
     QVERIFY(log.failures.first().size() > QStringLiteral("vessin-server 配置校验进程启动失败：").size());
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 15000);
+}
+
+void EngineStartFailuresTest::engineRefusesAnInvalidTunName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("blank") << "Microsoft Wi-Fi";
+    QTest::newRow("16 bytes") << "abcdefghijklmnop";
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("colon") << "a:b";
+    QTest::newRow("two dots") << "..";
+}
+
+// As a real engine does, the stand-in cannot bring up a device under a name the
+// system refuses: the configuration built by the program never has one.
+void EngineStartFailuresTest::engineRefusesAnInvalidTunName()
+{
+    QFETCH(QString, name);
+    RuntimeConfigBuilder::Result built;
+    QVERIFY(RuntimeConfigBuilder::build(QStringLiteral(":/data/config.json"), shadowsocksNode(), &built, nullptr));
+    QJsonObject config = QJsonDocument::fromJson(built.runtimeConfig).object();
+    QCOMPARE(built.tunInterfaceName, QStringLiteral("Microsoft-Wi-Fi"));
+    JsonFixture::setInFirst(&config, "inbounds", "interface_name", name);
+    QFile file(m_workspace.filePath("invalid-tun-name.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(config).toJson());
+    file.close();
+
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->startWithConfig(file.fileName()));
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
+    QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 在建立加速通道前已退出（代码 1）"));
+    const QString refusal = QStringLiteral("invalid interface name \"%1\"").arg(name);
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(log.output.cbegin(), log.output.cend(),
+                                         [&refusal](const auto &batch) { return batch.first.contains(refusal); }),
+                             5000);
 }
 
 int main(int argc, char *argv[])

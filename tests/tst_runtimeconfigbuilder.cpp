@@ -1,4 +1,6 @@
 #include "engine/RuntimeConfigBuilder.h"
+#include "platform/TunInterfaceName.h"
+#include "support/JsonFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +14,9 @@ namespace {
 
 const QString templatePath = QStringLiteral(":/data/config.json");
 
-// The engine configuration template as the engine must receive it, apart from the
-// outbounds and the DNS server list.
+// The engine configuration template as shipped; the engine receives it with its
+// TUN device named as the system accepts it (runtimeTemplate()), the outbounds
+// and the DNS server list.
 const QByteArray expectedTemplate = R"json({
     "log": {"level": "info", "timestamp": true},
     "dns": {
@@ -73,6 +76,13 @@ QByteArray array(const QList<QByteArray> &elements)
     return "[" + elements.join(',') + "]";
 }
 
+QJsonObject runtimeTemplate()
+{
+    QJsonObject config = object(expectedTemplate);
+    JsonFixture::setInFirst(&config, "inbounds", "interface_name", "Microsoft-Wi-Fi");
+    return config;
+}
+
 QString pretty(const QJsonObject &value)
 {
     return QString::fromUtf8(QJsonDocument(value).toJson(QJsonDocument::Compact));
@@ -130,6 +140,8 @@ private slots:
     void templateFailures();
     void gateway_data();
     void gateway();
+    void tunInterfaceName_data();
+    void tunInterfaceName();
     void serverLacksPassword();
     void failureLeavesResultAlone();
     void logLines_data();
@@ -247,8 +259,9 @@ void RuntimeConfigBuilderTest::merges()
     QVERIFY2(RuntimeConfigBuilder::build(templatePath, nodeConfig, &result, &error),
              qPrintable(error));
     QCOMPARE(result.routeGateway, QStringLiteral("172.19.0.1"));
+    QCOMPARE(result.tunInterfaceName, QStringLiteral("Microsoft-Wi-Fi"));
 
-    QJsonObject expected = object(expectedTemplate);
+    QJsonObject expected = runtimeTemplate();
     expected.insert("outbounds", parse(outbounds).array());
     QJsonObject dns = expected.value("dns").toObject();
     dns.insert("servers", parse(dnsServers).array());
@@ -403,31 +416,37 @@ void RuntimeConfigBuilderTest::gateway_data()
 {
     QTest::addColumn<QByteArray>("inbounds");
     QTest::addColumn<QString>("gateway"); // "" when the build must fail
+    QTest::addColumn<QString>("device");
 
-    QTest::newRow("address as text") << QByteArray(R"([{"type":"tun","address":" 10.8.0.1 /24"}])")
-                                     << "10.8.0.1";
+    QTest::newRow("address as text")
+        << QByteArray(R"([{"type":"tun","interface_name":"tun7","address":" 10.8.0.1 /24"}])") << "10.8.0.1"
+        << "tun7";
     QTest::newRow("first element of a list")
-        << QByteArray(R"([{"type":"tun","address":["10.8.0.1/24","fdfe::1/126"]}])") << "10.8.0.1";
+        << QByteArray(R"([{"type":"tun","address":["10.8.0.1/24","fdfe::1/126"]}])") << "10.8.0.1"
+        << "vessin-tun";
     QTest::newRow("later TUN inbound wins")
-        << QByteArray(R"([{"type":"tun","address":["10.1.0.1/30"]},{"type":"mixed","address":"127.0.0.1"},
-                         {"type":"tun","address":["10.2.0.1/30"]}])")
-        << "10.2.0.1";
+        << QByteArray(R"([{"type":"tun","interface_name":"a b","address":["10.1.0.1/30"]},
+                         {"type":"mixed","address":"127.0.0.1"},
+                         {"type":"tun","interface_name":"c d","address":["10.2.0.1/30"]}])")
+        << "10.2.0.1" << "c-d";
     QTest::newRow("a later unusable inbound keeps the earlier")
-        << QByteArray(R"([{"type":"tun","address":["10.1.0.1/30"]},{"type":"tun","address":["fdfe::1/126"]}])")
-        << "10.1.0.1";
-    QTest::newRow("IPv6 only") << QByteArray(R"([{"type":"tun","address":["fdfe::1/126"]}])") << "";
+        << QByteArray(R"([{"type":"tun","interface_name":"a b","address":["10.1.0.1/30"]},
+                         {"type":"tun","interface_name":"c d","address":["fdfe::1/126"]}])")
+        << "10.1.0.1" << "a-b";
+    QTest::newRow("IPv6 only") << QByteArray(R"([{"type":"tun","address":["fdfe::1/126"]}])") << "" << "";
     QTest::newRow("type must be exactly tun")
         << QByteArray(R"([{"type":"TUN","address":["10.1.0.1/30"]},{"type":" tun","address":"10.1.0.5"}])")
-        << "";
-    QTest::newRow("no address") << QByteArray(R"([{"type":"tun","address":[]}])") << "";
-    QTest::newRow("not an address") << QByteArray(R"([{"type":"tun","address":"gateway/30"}])") << "";
-    QTest::newRow("no inbounds") << QByteArray("[]") << "";
+        << "" << "";
+    QTest::newRow("no address") << QByteArray(R"([{"type":"tun","address":[]}])") << "" << "";
+    QTest::newRow("not an address") << QByteArray(R"([{"type":"tun","address":"gateway/30"}])") << "" << "";
+    QTest::newRow("no inbounds") << QByteArray("[]") << "" << "";
 }
 
 void RuntimeConfigBuilderTest::gateway()
 {
     QFETCH(QByteArray, inbounds);
     QFETCH(QString, gateway);
+    QFETCH(QString, device);
 
     QTemporaryDir dir;
     QJsonObject config = object(expectedTemplate);
@@ -443,7 +462,43 @@ void RuntimeConfigBuilderTest::gateway()
     } else {
         QVERIFY2(built, qPrintable(error));
         QCOMPARE(result.routeGateway, gateway);
+        QCOMPARE(result.tunInterfaceName, device);
+        // Every TUN inbound goes to the engine under a name the system accepts.
+        for (const QJsonValue &inbound : parse(result.runtimeConfig).object().value("inbounds").toArray()) {
+            const QJsonObject object = inbound.toObject();
+            if (object.value("type") == "tun")
+                QVERIFY(!object.value("interface_name").toString().contains(' '));
+        }
     }
+}
+
+void RuntimeConfigBuilderTest::tunInterfaceName_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("systemName");
+    QTest::newRow("the template's") << "Microsoft Wi-Fi" << "Microsoft-Wi-Fi";
+    QTest::newRow("valid as it is") << "tun0" << "tun0";
+    QTest::newRow("outer blanks go, inner become dashes") << "  my \t tun " << "my---tun";
+    QTest::newRow("slash and colon") << "a/b:c" << "a-b-c";
+    QTest::newRow("cut to 15 bytes") << "abcdefghijklmnopqrstuvwxyz" << "abcdefghijklmno";
+    QTest::newRow("15 bytes of CJK") << QStringLiteral("加速器网络连接") << QStringLiteral("加速器网络");
+    QTest::newRow("no character cut in half") << QStringLiteral("abcdefghijklmn加") << "abcdefghijklmn";
+    QTest::newRow("no surrogate pair cut in half")
+        << QStringLiteral("abcdefghijk\U0001F600x") << QStringLiteral("abcdefghijk\U0001F600");
+    QTest::newRow("empty") << "" << "vessin-tun";
+    QTest::newRow("blanks only") << "   " << "vessin-tun";
+    QTest::newRow("dot") << "." << "vessin-tun";
+    QTest::newRow("two dots") << ".." << "vessin-tun";
+    QTest::newRow("three dots are a name") << "..." << "...";
+}
+
+void RuntimeConfigBuilderTest::tunInterfaceName()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, systemName);
+    const QString name = TunInterfaceName::forSystem(templateName);
+    QCOMPARE(name, systemName);
+    QVERIFY(name.toUtf8().size() <= 15);
 }
 
 // The slot's own password never stands in for the server's.
@@ -451,11 +506,7 @@ void RuntimeConfigBuilderTest::serverLacksPassword()
 {
     QTemporaryDir dir;
     QJsonObject config = object(expectedTemplate);
-    QJsonArray outbounds = config.value("outbounds").toArray();
-    QJsonObject slot = outbounds.at(0).toObject();
-    slot.insert("password", "template-pass");
-    outbounds.replace(0, slot);
-    config.insert("outbounds", outbounds);
+    JsonFixture::setInFirst(&config, "outbounds", "password", "template-pass");
     const QString path = writeFile(dir, "template.json", QJsonDocument(config).toJson());
 
     QString error;

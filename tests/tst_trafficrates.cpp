@@ -66,7 +66,9 @@ private slots:
     void failureWithZeroRatesIsSilent();
     void samplerRunsEverySecond();
 
-    void countersSumOnlyInterfacesThatCount();
+    void interfaceCountingRules_data();
+    void interfaceCountingRules();
+    void bridgedTrafficCountsOnce();
     void unreadableInterfaceListFails();
 
 private:
@@ -190,48 +192,149 @@ void TrafficRatesTest::samplerRunsEverySecond()
 
 namespace {
 
-void writeInterface(const QString &root, const QString &name, const QByteArray &operstate, int type,
-                    const QByteArray &tx, const QByteArray &rx)
+// One entry of a fixture laid out like /sys/class/net.
+struct FakeInterface {
+    QString name;
+    QByteArray flags = "0x1003"; // up, broadcast, multicast
+    QByteArray carrier = "1";    // null: unreadable, as while the interface is down
+    int type = 1;                // Ethernet
+    QByteArray tx = "100";
+    QByteArray rx = "200";
+    QStringList markers;         // further entries: "brport", "bridge", "tun_flags"
+};
+
+void writeInterface(const QString &root, const FakeInterface &interface)
 {
-    QDir().mkpath(root + '/' + name + "/statistics");
+    const QString folder = root + '/' + interface.name;
+    QDir().mkpath(folder + "/statistics");
     const auto write = [&](const QString &relative, const QByteArray &content) {
         if (content.isNull())
             return;
-        QFile file(root + '/' + name + '/' + relative);
-        file.open(QIODevice::WriteOnly);
+        QFile file(folder + '/' + relative);
+        QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content + '\n');
     };
-    write("operstate", operstate);
-    write("type", QByteArray::number(type));
-    write("statistics/tx_bytes", tx);
-    write("statistics/rx_bytes", rx);
+    write("flags", interface.flags);
+    write("carrier", interface.carrier);
+    write("type", QByteArray::number(interface.type));
+    write("statistics/tx_bytes", interface.tx);
+    write("statistics/rx_bytes", interface.rx);
+    for (const QString &marker : interface.markers) {
+        if (marker == QLatin1String("tun_flags"))
+            write(marker, "0x1002");
+        else
+            QDir().mkpath(folder + '/' + marker);
+    }
+}
+
+FakeInterface ethernet(const QString &name, const QByteArray &tx, const QByteArray &rx)
+{
+    FakeInterface interface;
+    interface.name = name;
+    interface.tx = tx;
+    interface.rx = rx;
+    return interface;
 }
 
 } // namespace
 
-void TrafficRatesTest::countersSumOnlyInterfacesThatCount()
+Q_DECLARE_METATYPE(FakeInterface)
+
+void TrafficRatesTest::interfaceCountingRules_data()
 {
+    QTest::addColumn<FakeInterface>("interface");
+    QTest::addColumn<bool>("counts");
+
+    FakeInterface plain = ethernet("eth1", "1000", "3000");
+    QTest::newRow("up with a carrier") << plain << true;
+    FakeInterface ppp = ethernet("ppp0", "1000", "3000");
+    ppp.flags = "0x10d1"; // up, point-to-point, running, no ARP; operstate "unknown"
+    ppp.type = 512;
+    QTest::newRow("PPP link") << ppp << true;
+    FakeInterface big = ethernet("wlan0", "20000000000", "40000000000"); // beyond 32 bits
+    QTest::newRow("64-bit counters") << big << true;
+    FakeInterface down = plain;
+    down.flags = "0x1002";
+    down.carrier = QByteArray();
+    QTest::newRow("administratively down") << down << false;
+    FakeInterface noCarrier = plain;
+    noCarrier.carrier = "0";
+    QTest::newRow("up without a carrier") << noCarrier << false;
+    FakeInterface loopback = ethernet("lo", "1000", "3000");
+    loopback.flags = "0x9";
+    loopback.type = 772;
+    QTest::newRow("loopback") << loopback << false;
+    FakeInterface loopbackFlag = plain;
+    loopbackFlag.flags = "0x1009";
+    QTest::newRow("loopback flag on another type") << loopbackFlag << false;
+    for (const auto &[name, type] : {std::pair{"tun-type", 65534}, {"ipip", 768}, {"ip6tnl", 769}, {"sit", 776},
+                                     {"gre", 778}, {"ip6gre", 823}}) {
+        FakeInterface tunnel = ethernet(QString::fromLatin1(name), "1000", "3000");
+        tunnel.type = type;
+        QTest::newRow(name) << tunnel << false;
+    }
+    FakeInterface ourTun = ethernet("Microsoft-Wi-Fi", "1000", "3000");
+    ourTun.flags = "0x10d1";
+    ourTun.type = 65534;
+    ourTun.markers = {"tun_flags"};
+    QTest::newRow("the engine's TUN") << ourTun << false;
+    FakeInterface tap = plain;
+    tap.markers = {"tun_flags"};
+    QTest::newRow("TAP device") << tap << false;
+    FakeInterface port = plain;
+    port.markers = {"brport"};
+    QTest::newRow("bridge port") << port << false;
+    FakeInterface bridge = plain;
+    bridge.markers = {"bridge"};
+    QTest::newRow("bridge") << bridge << true;
+    FakeInterface half = plain;
+    half.rx = QByteArray();
+    QTest::newRow("counters unreadable") << half << false;
+    FakeInterface noFlags = plain;
+    noFlags.flags = QByteArray();
+    QTest::newRow("flags unreadable") << noFlags << false;
+}
+
+// Each case beside an interface that always counts (100 sent, 200 received).
+void TrafficRatesTest::interfaceCountingRules()
+{
+    QFETCH(FakeInterface, interface);
+    QFETCH(bool, counts);
     QTemporaryDir tree;
     QVERIFY(tree.isValid());
-    const QString root = tree.path();
-    writeInterface(root, "eth0", "up", 1, "100", "200");
-    writeInterface(root, "wlan0", "up", 1, "20000000000", "40000000000"); // beyond 32 bits
-    writeInterface(root, "eth1", "down", 1, "1000", "1000");
-    writeInterface(root, "dormant0", "dormant", 1, "1000", "1000");
-    writeInterface(root, "lo", "up", 772, "5000", "5000");
-    writeInterface(root, "tun0", "up", 65534, "5000", "5000");
-    writeInterface(root, "ipip0", "up", 768, "5000", "5000");
-    writeInterface(root, "ip6tnl0", "up", 769, "5000", "5000");
-    writeInterface(root, "sit0", "up", 776, "5000", "5000");
-    writeInterface(root, "gre0", "up", 778, "5000", "5000");
-    writeInterface(root, "ip6gre0", "up", 823, "5000", "5000");
-    writeInterface(root, "half", "up", 1, "3000", QByteArray()); // counters unreadable: left out
+    writeInterface(tree.path(), ethernet("eth0", "100", "200"));
+    writeInterface(tree.path(), interface);
 
     quint64 sent = 0;
     quint64 received = 0;
-    QVERIFY(NetworkInterfaceCounters::readTotalsFrom(root, &sent, &received));
-    QCOMPARE(sent, quint64(20000000100));
-    QCOMPARE(received, quint64(40000000200));
+    QVERIFY(NetworkInterfaceCounters::readTotalsFrom(tree.path(), &sent, &received));
+    QCOMPARE(sent, 100 + (counts ? interface.tx.toULongLong() : 0));
+    QCOMPARE(received, 200 + (counts ? interface.rx.toULongLong() : 0));
+}
+
+// A bridge with two ports, a Wi-Fi link and the engine's TUN: the
+// bridged traffic once, the Wi-Fi link's, nothing of the TUN's.
+void TrafficRatesTest::bridgedTrafficCountsOnce()
+{
+    QTemporaryDir tree;
+    QVERIFY(tree.isValid());
+    FakeInterface bridge = ethernet("br0", "5000", "7000");
+    bridge.markers = {"bridge"};
+    FakeInterface first = ethernet("eth0", "3000", "4000");
+    first.markers = {"brport"};
+    FakeInterface second = ethernet("eth1", "2000", "3000");
+    second.markers = {"brport"};
+    FakeInterface tun = ethernet("Microsoft-Wi-Fi", "900", "900");
+    tun.type = 65534;
+    tun.markers = {"tun_flags"};
+    for (const FakeInterface &interface : {bridge, first, second, ethernet("wlan0", "10", "20"), tun})
+        writeInterface(tree.path(), interface);
+
+    quint64 sent = 0;
+    quint64 received = 0;
+    QVERIFY(NetworkInterfaceCounters::readTotalsFrom(tree.path(), &sent, &received));
+    QCOMPARE(sent, quint64(5010));
+    QCOMPARE(received, quint64(7020));
 
     // The machine's own table can be read too.
     QVERIFY(NetworkInterfaceCounters::readTotals(&sent, &received));

@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 QmlTestHarness::QmlTestHarness(QObject *parent)
     : QObject(parent)
@@ -35,22 +37,43 @@ void QmlTestHarness::setEngine(QQmlEngine *engine)
     m_engine = engine;
 }
 
-bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+QImage QmlTestHarness::grab(QQuickItem *item)
 {
-    if (!item || !item->window() || name.isEmpty())
-        return false;
-    QQuickWindow *window = item->window();
-    const QImage frame = window->grabWindow();
+    if (!item || !item->window())
+        return {};
+    const QImage frame = item->window()->grabWindow();
     if (frame.isNull())
-        return false;
+        return {};
     const qreal ratio = frame.devicePixelRatio();
     const QRectF sceneRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const QRect pixels =
         QRectF(sceneRect.topLeft() * ratio, sceneRect.size() * ratio).toAlignedRect() & frame.rect();
-    if (pixels.isEmpty())
+    return pixels.isEmpty() ? QImage() : frame.copy(pixels);
+}
+
+bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+{
+    const QImage image = grab(item);
+    if (image.isNull() || name.isEmpty())
         return false;
     QDir().mkpath(screenshotDirectory());
-    return frame.copy(pixels).save(screenshotPath(name), "PNG");
+    return image.save(screenshotPath(name), "PNG");
+}
+
+QString QmlTestHarness::decodeQrCode(QQuickItem *item)
+{
+    const QImage image = grab(item);
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("qrcode-XXXXXX.png")));
+    if (image.isNull() || !file.open() || !image.save(&file, "PNG"))
+        return {};
+    file.close();
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), file.fileName()});
+    if (!zbar.waitForFinished(30000)) {
+        qWarning("zbarimg did not run: %s", qPrintable(zbar.errorString()));
+        return {};
+    }
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
 }
 
 bool QmlTestHarness::saveThemeScreenshots(QQuickItem *item, const QString &name, QObject *themeOwner,

@@ -8,6 +8,7 @@
 
 class MessageCapture;
 class QQmlEngine;
+class QImage;
 class QQuickItem;
 
 // Test-only services for the QML tests (context object "harness"):
@@ -39,6 +40,10 @@ public:
     Q_INVOKABLE bool saveThemeScreenshots(QQuickItem *item, const QString &name, QObject *themeOwner,
                                           const QString &themeProperty);
 
+    // The text of the QR code that the item shows, read back from its pixels by zbarimg;
+    // empty when none is found (or zbarimg is missing, which is also logged).
+    Q_INVOKABLE QString decodeQrCode(QQuickItem *item);
+
     // Console messages from now on; they still reach the test log.
     Q_INVOKABLE void startMessageCapture();
     // The texts captured at one level: "debug", "info", "warning", "critical".
@@ -53,6 +58,7 @@ public:
     Q_INVOKABLE void setQmlDebuggerValues(bool active, bool requested);
 
 private:
+    static QImage grab(QQuickItem *item);
     QString screenshotPath(const QString &name) const;
 
     QQmlEngine *m_engine = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared pieces of the engine tests (header-only): the engine stand-in and its
-// record file, a stand-in "ip" program for the route layer, and small waits.
+// record file, a recording route table for the route layer, and small waits.
 
+#include "RecordingRouteTable.h"
 #include "TestEnvironment.h"
 #include "engine/SingBoxManager.h"
 
@@ -123,39 +124,6 @@ inline bool waitForEnginesGone(const QString &recordPath, int timeoutMillisecond
     }
 }
 
-// A stand-in for the system's "ip" program, driven by environment variables:
-//   FAKE_IP_RECORD       file that gets one line per call with the arguments
-//   FAKE_IP_FAIL_ON      calls whose arguments contain this text fail ...
-//   FAKE_IP_FAIL_OUTPUT  ... printing this text (nothing when empty) ...
-//   FAKE_IP_FAIL_CODE    ... and exiting with this code (default 2)
-//   FAKE_IP_SLOW_ON      calls whose arguments contain this text first sleep FAKE_IP_SLOW seconds
-//   FAKE_IP_HANG_ON      calls whose arguments contain this text never end
-//   FAKE_IP_REAL         the real program, run for every call that did not fail
-// Returns the folder holding it, to be put first on PATH.
-inline QString writeFakeIp(const QString &folder)
-{
-    QDir().mkpath(folder);
-    QFile script(QDir(folder).filePath(QStringLiteral("ip")));
-    script.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    script.write(R"(#!/bin/sh
-[ -n "$FAKE_IP_RECORD" ] && printf '%s\n' "$*" >> "$FAKE_IP_RECORD"
-if [ -n "$FAKE_IP_HANG_ON" ]; then case "$*" in *"$FAKE_IP_HANG_ON"*) exec sleep 60;; esac; fi
-if [ -n "$FAKE_IP_SLOW_ON" ]; then case "$*" in *"$FAKE_IP_SLOW_ON"*) sleep "${FAKE_IP_SLOW:-1}";; esac; fi
-if [ -n "$FAKE_IP_FAIL_ON" ]; then
-  case "$*" in
-    *"$FAKE_IP_FAIL_ON"*)
-      [ -n "$FAKE_IP_FAIL_OUTPUT" ] && printf '%s\n' "$FAKE_IP_FAIL_OUTPUT"
-      exit "${FAKE_IP_FAIL_CODE:-2}";;
-  esac
-fi
-[ -n "$FAKE_IP_REAL" ] && exec "$FAKE_IP_REAL" "$@"
-exit 0
-)");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
-}
-
 // How the engine stand-in started next behaves: FAKE_ENGINE_MODE and
 // FAKE_ENGINE_SCRIPT, each set only when given.
 inline void setEngineBehaviour(const QString &mode, const QByteArray &script = QByteArray())
@@ -164,18 +132,6 @@ inline void setEngineBehaviour(const QString &mode, const QByteArray &script = Q
         qputenv("FAKE_ENGINE_MODE", mode.toUtf8());
     if (!script.isEmpty())
         qputenv("FAKE_ENGINE_SCRIPT", script);
-}
-
-inline void clearFakeIpKnobs()
-{
-    for (const char *name : {"FAKE_IP_FAIL_ON", "FAKE_IP_FAIL_OUTPUT", "FAKE_IP_FAIL_CODE", "FAKE_IP_SLOW_ON",
-                             "FAKE_IP_SLOW", "FAKE_IP_HANG_ON", "FAKE_IP_REAL"})
-        qunsetenv(name);
-}
-
-inline void prependToPath(const QString &folder)
-{
-    qputenv("PATH", (folder + QLatin1Char(':') + qEnvironmentVariable("PATH")).toLocal8Bit());
 }
 
 inline QStringList readLines(const QString &path)
@@ -229,42 +185,40 @@ private:
     SingBoxManager *m_manager;
 };
 
-// The working folder of one engine test process and the record files of the
-// test function under way: beginTest() gives every function fresh ones.
+// The working folder of one engine test process, the record file of the test
+// function under way and the script of its route tables: beginTest() gives every
+// function fresh ones.
 class EngineWorkspace
 {
 public:
-    enum class IpCalls { Unrecorded, Recorded };
-
     bool isValid() const { return m_work.isValid(); }
     QString path() const { return m_work.path(); }
     QString filePath(const QString &name) const { return m_work.filePath(name); }
     const QString &recordPath() const { return m_recordPath; }
-    const QString &ipRecordPath() const { return m_ipRecordPath; }
 
-    // New record files for the engine (and, when recorded, the stand-in "ip"),
-    // and no engine mode or script, nor "ip" knobs, left from the test before.
-    void beginTest(IpCalls ipCalls)
+    // A new record file for the engine, no engine mode or script left from the
+    // test before, and route tables that only record.
+    void beginTest()
     {
         ++m_round;
         m_recordPath = filePath(QStringLiteral("engine-%1.jsonl").arg(m_round));
         qputenv("FAKE_ENGINE_RECORD", m_recordPath.toLocal8Bit());
-        if (ipCalls == IpCalls::Recorded) {
-            m_ipRecordPath = filePath(QStringLiteral("ip-%1.txt").arg(m_round));
-            qputenv("FAKE_IP_RECORD", m_ipRecordPath.toLocal8Bit());
-        }
         qunsetenv("FAKE_ENGINE_MODE");
         qunsetenv("FAKE_ENGINE_SCRIPT");
-        if (ipCalls == IpCalls::Recorded)
-            clearFakeIpKnobs();
+        m_routes->reset();
     }
 
     QList<EngineEvent> record() const { return readRecord(m_recordPath); }
 
-    // An engine controller running the stand-in, its data folder in this workspace.
+    // What the route tables of makeManager() do, and the requests they had.
+    RouteTableScript &routes() const { return *m_routes; }
+    QStringList routeCalls() const { return m_routes->calls(); }
+
+    // An engine controller running the stand-in, its data folder in this
+    // workspace, its routes going to a recording route table.
     std::unique_ptr<SingBoxManager> makeManager() const
     {
-        auto manager = std::make_unique<SingBoxManager>();
+        auto manager = std::make_unique<SingBoxManager>(std::make_unique<RecordingRouteTable>(m_routes));
         manager->setExecutablePath(standInPath());
         manager->setDataDirectory(filePath(QStringLiteral("data")));
         return manager;
@@ -273,7 +227,7 @@ public:
 private:
     QTemporaryDir m_work;
     QString m_recordPath;
-    QString m_ipRecordPath;
+    std::shared_ptr<RouteTableScript> m_routes = std::make_shared<RouteTableScript>();
     int m_round = 0;
 };
 

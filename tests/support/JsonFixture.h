@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QTest>
@@ -44,6 +45,16 @@ inline QByteArray compact(const QVariant &value)
 inline QByteArray canonical(const QByteArray &json)
 {
     return compact(parse(json));
+}
+
+// Sets key to value in the first object of the array object[arrayKey].
+inline void setInFirst(QJsonObject *object, const QString &arrayKey, const QString &key, const QJsonValue &value)
+{
+    QJsonArray array = object->value(arrayKey).toArray();
+    QJsonObject first = array.at(0).toObject();
+    first.insert(key, value);
+    array.replace(0, first);
+    object->insert(arrayKey, array);
 }
 
 } // namespace JsonFixture

@@ -5,6 +5,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <cctype>
+
 namespace {
 
 constexpr int maximumInterfaceNameLength = 15;
@@ -99,7 +101,7 @@ TunSettings tunSettings(const QJsonObject &config)
             break;
         }
     }
-    settings.interfaceName = systemInterfaceName(tun.value(QStringLiteral("interface_name")).toString());
+    settings.interfaceName = tun.value(QStringLiteral("interface_name")).toString();
     if (tun.value(QStringLiteral("mtu")).isDouble())
         settings.mtu = tun.value(QStringLiteral("mtu")).toInt(1500);
 
@@ -132,19 +134,15 @@ TunSettings tunSettings(const QJsonObject &config)
     return settings;
 }
 
-QString systemInterfaceName(const QString &name)
+QString interfaceNameProblem(const QString &name)
 {
-    QString result;
-    for (const QChar c : name.trimmed()) {
-        if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char(':'))
-            result.append(QLatin1Char('-'));
-        else if (c.unicode() < 0x80 && c.isPrint())
-            result.append(c);
-    }
-    result.truncate(maximumInterfaceNameLength);
-    if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String(".."))
-        result = QStringLiteral("vessin-tun");
-    return result;
+    if (name.isEmpty())
+        return QString(); // the system picks one
+    const QByteArray bytes = name.toUtf8();
+    bool valid = bytes.size() <= maximumInterfaceNameLength && bytes != "." && bytes != "..";
+    for (const char c : bytes)
+        valid = valid && c != '/' && c != ':' && !std::isspace(static_cast<unsigned char>(c)) && c != '\0';
+    return valid ? QString() : QStringLiteral("invalid interface name \"%1\"").arg(name);
 }
 
 } // namespace StandInConfig

@@ -7,7 +7,7 @@
 namespace StandInConfig {
 
 struct TunSettings {
-    QString interfaceName; // made valid for the system
+    QString interfaceName; // as configured; empty lets the system pick one
     quint32 address = 0;   // host order
     int prefix = 32;
     int mtu = 1500;
@@ -19,7 +19,8 @@ QString validate(const QByteArray &bytes, QJsonObject *config);
 // The first TUN inbound of a valid configuration.
 TunSettings tunSettings(const QJsonObject &config);
 
-// An interface name the system accepts: no blanks, '/' or ':', at most 15 bytes.
-QString systemInterfaceName(const QString &name);
+// Why the system would refuse name for a device (blanks, '/', ':', more than
+// 15 bytes, "." or ".."), or an empty text when it takes it.
+QString interfaceNameProblem(const QString &name);
 
 } // namespace StandInConfig

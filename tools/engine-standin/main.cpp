@@ -1,8 +1,10 @@
 // vessin-server stand-in: does what the program relies on from the tunnel engine.
 //
 //   vessin-server check -c <path> [--disable-color]   reads and validates the configuration
-//   vessin-server run -c <path>                       reads it, brings up the TUN inbound when it
-//                                                     can, prints the start line, runs until SIGTERM
+//   vessin-server run -c <path>                       reads it, refuses a TUN interface name that the
+//                                                     system would refuse, brings up the TUN inbound
+//                                                     when it can, prints the start line, runs until
+//                                                     SIGTERM
 //
 // Knobs for tests, from the environment:
 //   FAKE_ENGINE_MODE    comma-separated modes, each optionally limited to one command by a
@@ -278,10 +280,18 @@ int main(int argc, char *argv[])
     }
     out(QStringLiteral("INFO[0000] vessin-server: configuration received (%1 bytes)\n").arg(bytes.size()));
 
+    // A real engine cannot create a device under a name the system refuses,
+    // whether or not it has the right to create one.
+    const StandInConfig::TunSettings settings = StandInConfig::tunSettings(config);
+    const QString nameProblem = StandInConfig::interfaceNameProblem(settings.interfaceName);
+    if (!nameProblem.isEmpty()) {
+        err(QStringLiteral("FATAL[0000] start inbound/tun[tun-in]: %1\n").arg(nameProblem));
+        return 1;
+    }
+
     TunDevice tun;
     QString tunName = QStringLiteral("off");
     if (qgetenv("FAKE_ENGINE_TUN") != "off") {
-        const StandInConfig::TunSettings settings = StandInConfig::tunSettings(config);
         std::string error;
         bool permissionMissing = false;
         if (tun.open(settings.interfaceName.toStdString(), settings.address, settings.prefix, settings.mtu, &error,

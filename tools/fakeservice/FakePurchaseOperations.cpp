@@ -568,6 +568,8 @@ QJsonObject teamDetail(const QJsonObject &team)
                       QJsonObject{{QStringLiteral("product_id"), team.value(QStringLiteral("product_id"))},
                                   {QStringLiteral("node_type_id"), team.value(QStringLiteral("node_type_id"))},
                                   {QStringLiteral("member_count"), team.value(QStringLiteral("member_count"))}});
+        // The games a seat in the team may carry.
+        detail.insert(QStringLiteral("available_games"), groupGames());
     }
     return detail;
 }

@@ -1,0 +1,3 @@
+#include "RouteTable.h"
+
+RouteTable::~RouteTable() = default;

@@ -1,0 +1,21 @@
+import QtQuick
+
+// A page-like background with the window's palette of either theme, so that a view under
+// test can be bound to the tokens and photographed in both themes.
+Rectangle {
+    property bool lightMode: false
+
+    readonly property color ink: lightMode ? "#182338" : "#e6eefa"
+    readonly property color ink2: lightMode ? "#b2182338" : "#b3e6eefa"
+    readonly property color ink3: lightMode ? "#75182338" : "#75e6eefa"
+    readonly property color ink4: lightMode ? "#42182338" : "#42e6eefa"
+    readonly property color primary: lightMode ? "#2f7bf2" : "#50aaff"
+    readonly property color accent: lightMode ? "#ff7e4d" : "#ff8c50"
+    readonly property color neon: lightMode ? "#00c97c" : "#3dffa8"
+    readonly property color edge: lightMode ? "#82ffffff" : "#48ffffff"
+
+    gradient: Gradient {
+        GradientStop { position: 0; color: lightMode ? "#e9eff7" : "#070c18" }
+        GradientStop { position: 1; color: lightMode ? "#dce6f5" : "#101a33" }
+    }
+}
