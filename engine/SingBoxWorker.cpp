@@ -316,6 +316,9 @@ void SingBoxWorker::flushOutput()
 
 void SingBoxWorker::onStartTimeout()
 {
+    // The start has failed: a start line the engine prints while it ends
+    // must not announce it to the controller as ready after all.
+    m_startAnnounced = true;
     reportStartFailure(m_engineRun, QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
     terminateEngine();
 }

@@ -88,6 +88,9 @@ void EngineStartFailuresTest::startFailsWithMessage_data()
         << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 未读取内存配置便已退出"} << true;
     QTest::newRow("engine never prints the start line")
         << "no-ready" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
+    // The start has failed by then: a start line that follows reaches nobody.
+    QTest::newRow("start line only once the timed-out engine is told to end")
+        << "no-ready,ready-on-term" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
     // "started" must be followed by a blank or "(" in the same write.
     QTest::newRow("start line ends with the write")
         << QString() << QByteArray(R"([["out","vessin-server started\n"],["sleep",300],["out","ready\n"]])")
