@@ -42,6 +42,8 @@ private slots:
     void stopDuringCheckRunSkipsTheRealRunSilently();
     void stopThenStartDuringCheckRunStillStarts();
     void stopAfterCheckRunEndsTheStartSilently();
+    void startsCancelledBeforeTheWorkerReachesThemRunNoEngine_data();
+    void startsCancelledBeforeTheWorkerReachesThemRunNoEngine();
     void engineEndingWhileRunningReportsStopAndRemovesRoutes();
     void outputArrivesInBatchesPerChannel();
     void shutdownEndsRunningEngineAndRemovesRoutes();
@@ -507,6 +509,44 @@ void EngineManagerTest::stopAfterCheckRunEndsTheStartSilently()
     // The engine's exit after a cancelled start reaches the views neither as stop nor as failure.
     QCOMPARE(log.sequence, QStringList({"starting:false"}));
     QCOMPARE(eventsNamed(record(), "SIGTERM").size(), 1);
+}
+
+void EngineManagerTest::startsCancelledBeforeTheWorkerReachesThemRunNoEngine_data()
+{
+    QTest::addColumn<bool>("quitAtTheEnd");
+    QTest::newRow("stop, start, stop, start") << false;
+    QTest::newRow("stop, start, quit") << true;
+}
+
+// The user changes their mind while the worker is still busy with the first
+// check run: the starts cancelled meanwhile never launch an engine.
+void EngineManagerTest::startsCancelledBeforeTheWorkerReachesThemRunNoEngine()
+{
+    QFETCH(bool, quitAtTheEnd);
+    qputenv("FAKE_ENGINE_MODE", "check:delay-open:700");
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    waitForCheckRunUnderWay();
+    manager->stop();
+    QVERIFY(manager->start());
+
+    if (quitAtTheEnd) {
+        manager->shutdown();
+        QCOMPARE(startsOf(record(), "check").size(), 1);
+        QVERIFY(startsOf(record(), "run").isEmpty());
+        QCOMPARE(log.failures, QStringList());
+        return;
+    }
+    manager->stop();
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 20000);
+    QCOMPARE(log.failures, QStringList());
+    QCOMPARE(startsOf(record(), "check").size(), 2);
+    QCOMPARE(startsOf(record(), "run").size(), 1);
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
 void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
