@@ -146,6 +146,11 @@ QJsonObject ProgramDriver::where(const QString &name, const QString &path, const
     return {{QStringLiteral("name"), name}, {QStringLiteral("where"), QJsonObject{{path, value}}}};
 }
 
+QJsonObject ProgramDriver::within(const QJsonValue &container, const QString &name)
+{
+    return {{QStringLiteral("name"), name}, {QStringLiteral("within"), container}};
+}
+
 QJsonObject ProgramDriver::context(const QString &name)
 {
     return {{QStringLiteral("context"), name}};

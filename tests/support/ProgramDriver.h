@@ -42,6 +42,8 @@ public:
 
     // A target by name among the matches whose property path equals value.
     static QJsonObject where(const QString &name, const QString &path, const QJsonValue &value);
+    // A target by name among the objects below another target.
+    static QJsonObject within(const QJsonValue &container, const QString &name);
     static QJsonObject context(const QString &name);
 
 private:

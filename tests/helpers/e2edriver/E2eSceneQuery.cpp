@@ -157,12 +157,16 @@ bool E2eSceneQuery::isShown(QObject *object)
     return !visible.isValid() || visible.toBool();
 }
 
-QList<QObject *> E2eSceneQuery::everyObject() const
+QList<QObject *> E2eSceneQuery::everyObject(QObject *root) const
 {
-    QList<QObject *> objects{m_window};
-    QSet<QObject *> seen{m_window};
-    QList<QQuickItem *> pending{m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem()
-                                                                     : m_window->contentItem()};
+    QList<QObject *> objects{root};
+    QSet<QObject *> seen{root};
+    QList<QQuickItem *> pending;
+    if (root == m_window)
+        pending.append(m_window->contentItem()->parentItem() ? m_window->contentItem()->parentItem()
+                                                             : m_window->contentItem());
+    else if (auto *item = qobject_cast<QQuickItem *>(root))
+        pending += item->childItems();
     while (!pending.isEmpty()) {
         QQuickItem *item = pending.takeFirst();
         if (!seen.contains(item)) {
@@ -171,7 +175,7 @@ QList<QObject *> E2eSceneQuery::everyObject() const
         }
         pending += item->childItems();
     }
-    const QList<QObject *> children = m_window->findChildren<QObject *>();
+    const QList<QObject *> children = root->findChildren<QObject *>();
     for (QObject *child : children) {
         if (!seen.contains(child)) {
             seen.insert(child);
@@ -193,12 +197,18 @@ QObject *E2eSceneQuery::find(const QJsonValue &target, QString *problem) const
             *problem = QStringLiteral("no context object ") + contextName;
         return object;
     }
+    QObject *root = m_window;
+    if (spec.contains(QStringLiteral("within"))) {
+        root = find(spec.value(QStringLiteral("within")), problem);
+        if (!root)
+            return nullptr;
+    }
     const QString name = spec.value(QStringLiteral("name")).toString();
     const QJsonObject where = spec.value(QStringLiteral("where")).toObject();
     QList<QObject *> shown;
     QList<QObject *> hidden;
-    for (QObject *object : everyObject()) {
-        if (object->objectName() != name || !matches(object, where))
+    for (QObject *object : everyObject(root)) {
+        if ((object == root && root != m_window) || object->objectName() != name || !matches(object, where))
             continue;
         (isShown(object) ? shown : hidden).append(object);
     }
@@ -316,7 +326,7 @@ bool E2eSceneQuery::clickPoint(QObject *object, QPoint *point, QString *problem)
 QStringList E2eSceneQuery::visibleNames() const
 {
     QStringList names;
-    for (QObject *object : everyObject()) {
+    for (QObject *object : everyObject(m_window)) {
         if (!object->objectName().isEmpty() && isShown(object) && !names.contains(object->objectName()))
             names.append(object->objectName());
     }

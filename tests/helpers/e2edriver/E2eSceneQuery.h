@@ -13,8 +13,9 @@ class QQuickWindow;
 
 // Finds objects of a Qt Quick scene by objectName and reads, writes and calls
 // their members, for the end-to-end driver. A target is a name, or an object
-// {"name", "where": {path: value}, "index"} (among the matches, visible ones
-// come first), or {"context": name} for an object of the QML root context.
+// {"name", "within": target, "where": {path: value}, "index"} (among the
+// matches, visible ones come first; "within" limits the search to the objects
+// below another target), or {"context": name} for an object of the QML root context.
 class E2eSceneQuery
 {
 public:
@@ -33,7 +34,8 @@ public:
     static bool isShown(QObject *object);
 
 private:
-    QList<QObject *> everyObject() const;
+    // The object and everything below it, in the scene and in the object tree.
+    QList<QObject *> everyObject(QObject *root) const;
 
     QQuickWindow *m_window;
 };
