@@ -92,16 +92,36 @@ bool ProgramDriver::set(const QJsonValue &target, const QString &property, const
 
 QJsonValue ProgramDriver::call(const QJsonValue &target, const QString &method, const QJsonArray &arguments)
 {
-    return command({{QStringLiteral("cmd"), QStringLiteral("call")},
+    const QJsonObject reply = command({{QStringLiteral("cmd"), QStringLiteral("call")},
                     {QStringLiteral("target"), target},
                     {QStringLiteral("method"), method},
-                    {QStringLiteral("args"), arguments}});
+                    {QStringLiteral("args"), arguments}})
+                                  .toObject();
+    m_lastActionAtNs = qint64(reply.value(QStringLiteral("calledAtNs")).toDouble(-1));
+    return reply.value(QStringLiteral("result"));
 }
 
 bool ProgramDriver::click(const QJsonValue &target)
 {
-    command({{QStringLiteral("cmd"), QStringLiteral("click")}, {QStringLiteral("target"), target}});
+    const QJsonObject reply =
+        command({{QStringLiteral("cmd"), QStringLiteral("click")}, {QStringLiteral("target"), target}}).toObject();
+    m_lastActionAtNs = qint64(reply.value(QStringLiteral("clickedAtNs")).toDouble(-1));
     return m_lastError.isEmpty();
+}
+
+int ProgramDriver::watch(const QJsonValue &target, const QString &property, const QJsonValue &value)
+{
+    const QJsonValue id = command({{QStringLiteral("cmd"), QStringLiteral("watch")},
+                                   {QStringLiteral("target"), target},
+                                   {QStringLiteral("property"), property},
+                                   {QStringLiteral("value"), value}});
+    return id.isDouble() ? id.toInt() : -1;
+}
+
+qint64 ProgramDriver::watchedAtNs(int watch)
+{
+    const QJsonValue at = command({{QStringLiteral("cmd"), QStringLiteral("watched")}, {QStringLiteral("id"), watch}});
+    return at.isDouble() ? qint64(at.toDouble()) : -1;
 }
 
 bool ProgramDriver::type(const QString &text)

@@ -34,6 +34,12 @@ public:
     bool click(const QJsonValue &target);
     bool type(const QString &text);
     bool grab(const QString &path);
+    // When the last click or call happened in the program (monotonic clock, ns).
+    qint64 lastActionAtNs() const { return m_lastActionAtNs; }
+    // Has the program note when a property first takes a value; watchedAtNs()
+    // gives that moment (monotonic clock, ns), or -1 while it has not come.
+    int watch(const QJsonValue &target, const QString &property, const QJsonValue &value);
+    qint64 watchedAtNs(int watch);
     QStringList names();
 
     // Polls until the property equals the value; false at the time limit.
@@ -50,4 +56,5 @@ private:
     QString m_socketPath;
     QLocalSocket m_socket;
     QString m_lastError;
+    qint64 m_lastActionAtNs = -1;
 };

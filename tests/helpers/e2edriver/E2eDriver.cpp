@@ -1,5 +1,6 @@
 #include "E2eDriver.h"
 
+#include "E2ePropertyWatch.h"
 #include "E2eSceneQuery.h"
 
 #include <QCoreApplication>
@@ -85,8 +86,8 @@ void E2eDriver::noteFirstFrame()
     if (m_firstFrameSeen)
         return;
     m_firstFrameSeen = true;
-    std::fprintf(stderr, "vessin-e2e-driver first-frame monotonic-ms=%lld\n",
-                 static_cast<long long>(QDeadlineTimer::current().deadline()));
+    std::fprintf(stderr, "vessin-e2e-driver first-frame monotonic-ns=%lld\n",
+                 static_cast<long long>(QDeadlineTimer::current().deadlineNSecs()));
     std::fflush(stderr);
 }
 
@@ -121,6 +122,12 @@ QJsonObject E2eDriver::run(const QJsonObject &command)
     const QString name = command.value(QStringLiteral("cmd")).toString();
     if (name == QLatin1String("memory"))
         return success(memoryStatus());
+    if (name == QLatin1String("watched")) {
+        const E2ePropertyWatch *watch = m_watches.value(command.value(QStringLiteral("id")).toInt());
+        if (!watch)
+            return failure(QStringLiteral("no such watch"));
+        return success(watch->reachedAtNs() < 0 ? QJsonValue() : QJsonValue(double(watch->reachedAtNs())));
+    }
     if (name == QLatin1String("state"))
         return success(QJsonObject{{QStringLiteral("window"), !m_window.isNull()},
                                    {QStringLiteral("exposed"), m_window && m_window->isExposed()},
@@ -166,17 +173,31 @@ QJsonObject E2eDriver::run(const QJsonObject &command)
     }
     if (name == QLatin1String("call")) {
         QJsonValue value;
+        const qint64 calledAtNs = QDeadlineTimer::current().deadlineNSecs();
         if (!scene.call(target, command.value(QStringLiteral("method")).toString(),
                         command.value(QStringLiteral("args")).toArray(), &value, &problem))
             return failure(problem);
-        return success(value);
+        return success(QJsonObject{{QStringLiteral("result"), value}, {QStringLiteral("calledAtNs"), double(calledAtNs)}});
+    }
+    if (name == QLatin1String("watch")) {
+        auto *watch = new E2ePropertyWatch(target, command.value(QStringLiteral("property")).toString(),
+                                           command.value(QStringLiteral("value")), this);
+        if (!watch->isConnected()) {
+            delete watch;
+            return failure(QStringLiteral("the property has no change signal"));
+        }
+        m_watches.append(watch);
+        return success(int(m_watches.size() - 1));
     }
     if (name == QLatin1String("click")) {
         QPoint point;
         if (!scene.clickPoint(target, &point, &problem))
             return failure(problem);
+        const qint64 clickedAtNs = QDeadlineTimer::current().deadlineNSecs();
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, point);
-        return success(QJsonObject{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}});
+        return success(QJsonObject{{QStringLiteral("x"), point.x()},
+                                   {QStringLiteral("y"), point.y()},
+                                   {QStringLiteral("clickedAtNs"), double(clickedAtNs)}});
     }
     return failure(QStringLiteral("unknown command ") + name);
 }

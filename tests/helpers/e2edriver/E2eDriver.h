@@ -2,16 +2,18 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QList>
 #include <QPointer>
 #include <QString>
 
 class QLocalServer;
 class QLocalSocket;
 class QQuickWindow;
+class E2ePropertyWatch;
 
 // Drives the program's window for the end-to-end tests: listens on a local
 // socket and answers one JSON object per line, each a command (find, get, set,
-// call, click, type, grab, names, memory) with a target named by objectName.
+// call, click, type, grab, names, memory, watch, watched) with a target named by objectName.
 // Also notes the first frame the window shows ("first-frame" on stderr, with
 // the monotonic clock, for the start-up benchmark).
 class E2eDriver : public QObject
@@ -35,4 +37,5 @@ private:
     QPointer<QLocalSocket> m_client;
     QPointer<QQuickWindow> m_window;
     bool m_firstFrameSeen = false;
+    QList<E2ePropertyWatch *> m_watches;
 };
