@@ -34,7 +34,6 @@ Item {
     }
 
     component HitArea: MouseArea {
-        required property string control
         required property rect area
 
         x: area.x
@@ -44,30 +43,29 @@ Item {
         acceptedButtons: Qt.LeftButton
         hoverEnabled: false
         cursorShape: Qt.PointingHandCursor
-        onClicked: root.controlClicked(control)
     }
 
     HitArea {
         objectName: "serverArea"
-        control: "server"
         area: root.rectOf(root.server)
+        onClicked: root.controlClicked("server")
     }
 
     HitArea {
         objectName: "lineArea"
-        control: "line"
         area: root.rectOf(root.line)
+        onClicked: root.controlClicked("line")
     }
 
     HitArea {
         objectName: "modeArea"
-        control: "mode"
         area: root.rectOf(root.mode)
+        onClicked: root.controlClicked("mode")
     }
 
     HitArea {
         objectName: "dualNetworkArea"
-        control: "dualNetwork"
         area: root.rectOf(root.dualNetwork)
+        onClicked: root.controlClicked("dualNetwork")
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The mode popup of the home page: the three acceleration modes, each with

@@ -375,6 +375,8 @@ TestCase {
         signIn()
         var window = shownWindow()
         settle(window)
+        window.selectedGame = testGame
+        window.gameId = testGame.id
         window.nodes = data.nodes
         window.routesLoading = data.loading
         var before = logTexts(window).filter(function(t) { return t.indexOf("reason=line-selector") >= 0 }).length
@@ -584,15 +586,21 @@ TestCase {
         compare(child(window, "commonGameList").opacity, 0.68)
     }
 
-    // Screenshots: idle, starting and accelerating, in both themes.
+    // Screenshots: idle, starting and accelerating, in both themes, with a
+    // game that carries built-in pictures.
     function test_screenshots() {
         signIn()
+        verify(fakeService.updateGame("com.vessin.demo.starvoyage",
+                                      { large_image: "qrc:/assets/bgs/ys.jpg", icon: "qrc:/assets/icons/ys.jpg" }))
+        gameListApi.loadCommon()
+        tryVerify(function() { return String(globalData.commonGames[0].backgroundSource).indexOf("ys.jpg") > 0 }, 10000)
         var recorded = shownWindow(recordedComponent)
         var window = recorded.window
         readyToStart(window)
         window.line = "上海 01"
         window.gameId = String(window.allKnownGames[0].id)
         window.selectedGame = window.allKnownGames[0]
+        tryCompare(findChild(child(window, "heroBackgrounds"), "heroBackground-" + window.gameId), "status", Image.Ready)
         wait(300)
         verify(harness.saveThemeScreenshots(window.contentItem, "home-idle", window, "dawn"))
         recorded.engine.starting = true
@@ -604,5 +612,42 @@ TestCase {
         window.boosting = false
         window.serverMenu = true
         verify(harness.saveThemeScreenshots(window.contentItem, "home-server-popup", window, "dawn"))
+    }
+
+    // The real backend, the fake service and the engine stand-in in this
+    // runner's own network namespace: the start button starts the engine and
+    // the game's routes appear on its TUN device; the button stops it again.
+    function test_startButtonStartsTheEngine() {
+        if (!harness.privateNetwork())
+            skip("no network namespace of our own (not root or no unshare)")
+        signIn()
+        var window = shownWindow()
+        var game = globalData.commonGames.filter(function(entry) {
+            return entry.package_name === "com.vessin.demo.starvoyage"
+        })[0]
+        verify(game)
+        window.chooseGame(game)
+        tryVerify(function() {
+            return window.gameIpList(window.currentGame).length > 0 && window.selectedRouteConfig() !== ""
+                && !window.routesLoading && !window.routeConfigLoading && !window.gameDetailLoading
+        }, 15000)
+        compare(window.gameIpList(window.currentGame), ["203.0.113.0/24", "198.51.100.10"])
+
+        clickCentre(window, child(window, "startButton"))
+        verify(singBoxManager.starting || singBoxManager.running)
+        compare(String(window.pendingBoostGame.id), String(game.id))
+        tryVerify(function() { return singBoxManager.running }, 20000)
+        // A bare address stands for its /16 network.
+        var routes = harness.routeTable()
+        verify(routes.some(function(line) { return /^203\.0\.113\.0\/24 via \S+ dev Microsoft-Wi-Fi/.test(line) }),
+               routes.join("\n"))
+        verify(routes.some(function(line) { return /^198\.51\.0\.0\/16 via \S+ dev Microsoft-Wi-Fi/.test(line) }),
+               routes.join("\n"))
+
+        clickCentre(window, child(window, "startButton"))
+        tryVerify(function() { return !singBoxManager.running }, 15000)
+        tryVerify(function() {
+            return !harness.routeTable().some(function(line) { return line.indexOf("Microsoft-Wi-Fi") >= 0 })
+        }, 10000)
     }
 }
