@@ -1,7 +1,9 @@
 // The recording stand-ins of the QML tests offer nothing the real classes lack: every
 // property, signal and function of a stand-in (outside its own test-only members) exists on
-// the class it stands in for, with the same name and the same argument names.
+// the class it stands in for, with the same name and the same argument names, and with the
+// same types wherever the stand-in declares one (an untyped QML value is a QVariant).
 
+#include "clients/AuthApi.h"
 #include "clients/RechargeApi.h"
 #include "core/GlobalData.h"
 
@@ -42,6 +44,20 @@ bool isSignal(const QMetaMethod &method)
     return method.methodType() == QMetaMethod::Signal;
 }
 
+bool sameTypeOrUntyped(QMetaType standIn, QMetaType real)
+{
+    return standIn == QMetaType::fromType<QVariant>() || standIn == real;
+}
+
+bool sameParameterTypes(const QMetaMethod &real, const QMetaMethod &standIn)
+{
+    for (int i = 0; i < standIn.parameterCount(); ++i) {
+        if (!sameTypeOrUntyped(standIn.parameterMetaType(i), real.parameterMetaType(i)))
+            return false;
+    }
+    return true;
+}
+
 // A method of the real class with this name and these argument names; a signal for a
 // signal, an invokable or slot for a function (QML declares its functions as slots).
 bool realClassOffers(const QMetaObject &real, const QMetaMethod &standIn)
@@ -49,7 +65,7 @@ bool realClassOffers(const QMetaObject &real, const QMetaMethod &standIn)
     for (int i = 0; i < real.methodCount(); ++i) {
         const QMetaMethod candidate = real.method(i);
         if (candidate.name() == standIn.name() && isSignal(candidate) == isSignal(standIn)
-            && parameterNames(candidate) == parameterNames(standIn))
+            && parameterNames(candidate) == parameterNames(standIn) && sameParameterTypes(candidate, standIn))
             return true;
     }
     return false;
@@ -76,6 +92,7 @@ void QmlStandInsTest::membersExistOnTheRealClass_data()
                                           << &RechargeApi::staticMetaObject;
     QTest::newRow("RecordingGlobalData") << QStringLiteral("RecordingGlobalData.qml")
                                          << &GlobalData::staticMetaObject;
+    QTest::newRow("RecordingAuthApi") << QStringLiteral("RecordingAuthApi.qml") << &AuthApi::staticMetaObject;
 }
 
 void QmlStandInsTest::membersExistOnTheRealClass()
@@ -98,8 +115,10 @@ void QmlStandInsTest::membersExistOnTheRealClass()
         const QString name = QString::fromLatin1(meta->property(i).name());
         if (testOnly.contains(name))
             continue;
-        QVERIFY2(real->indexOfProperty(meta->property(i).name()) >= 0,
-                 qPrintable(QStringLiteral("property %1 is not on %2").arg(name, real->className())));
+        const int realIndex = real->indexOfProperty(meta->property(i).name());
+        QVERIFY2(realIndex >= 0, qPrintable(QStringLiteral("property %1 is not on %2").arg(name, real->className())));
+        QVERIFY2(sameTypeOrUntyped(meta->property(i).metaType(), real->property(realIndex).metaType()),
+                 qPrintable(QStringLiteral("property %1 has another type on %2").arg(name, real->className())));
         ++checked;
     }
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {

@@ -1,7 +1,7 @@
 .pragma library
 
-// Shared helpers of the game views: the placeholder game record and the
-// resolution of a game's icon or background picture.
+// Shared helpers of the game views: the placeholder game record, the search
+// test and the resolution of a game's icon or background picture.
 
 // Picture formats the program cannot decode; they are never handed to the loader.
 var refusedPictureFormat = /\.(webp|avif|jxl)(?:[?#].*)?$/i
@@ -31,8 +31,28 @@ function emptyGame() {
     }
 }
 
+// Record fields may arrive as numbers or null; every test reads them as text.
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value)
+}
+
+function isRefusedPicture(url) {
+    return refusedPictureFormat.test(textOf(url))
+}
+
+// True when the trimmed, lower-cased query occurs in the game's name (its
+// title when the name is empty) or in its short label; a blank query matches
+// every game.
+function matchesGame(game, query) {
+    var needle = textOf(query).trim().toLowerCase()
+    if (needle.length === 0)
+        return true
+    if (!game)
+        return false
+    var name = textOf(game.name)
+    var title = name.length > 0 ? name : textOf(game.title)
+    return title.toLowerCase().indexOf(needle) >= 0
+        || textOf(game.en).toLowerCase().indexOf(needle) >= 0
 }
 
 // The picture URL to load for the game ("background" or any other type for
@@ -44,8 +64,8 @@ function imageSource(game, assetRoot, type) {
     var background = type === "background"
     var candidate = textOf(background ? game.backgroundSource : game.iconSource)
     if (candidate.length > 0)
-        return refusedPictureFormat.test(candidate) ? "" : candidate
-    if (game.id === undefined || game.id === null || game.id === 0)
+        return isRefusedPicture(candidate) ? "" : candidate
+    if (game.id === 0)
         return ""
     var id = textOf(game.id)
     if (id.length === 0)

@@ -3,8 +3,8 @@
 
 // The purchase page's list and order-body rules, kept apart from the page so
 // that each rule reads as a function of its inputs: which plans and choices
-// are offered, the order body of a plan and of a leader seat. Nothing here
-// holds state.
+// are offered, the order body of a plan and of a leader seat, the group query
+// of an order, and the amount comparison. Nothing here holds state.
 
 var gameValueKeys = ["package_name", "game_id", "id", "value", "code"];
 var gameTextKeys = ["name", "title", "label", "value"];
@@ -23,6 +23,11 @@ var selectorKeys = ["product_id", "plan_id", "sku_id", "goods_id", "package_id",
                     "ip_type"];
 
 var productIdKeys = ["product_id", "plan_id", "sku_id", "goods_id", "package_id"];
+
+// Amounts from the service are decimal yuan carried in binary doubles: a
+// difference of exactly 0.005 may come out a hair above it, and still passes.
+var amountTolerance = 0.005;
+var amountRoundingSlack = 1e-9;
 
 function textOf(value) {
     return value === undefined || value === null ? "" : String(value);
@@ -83,6 +88,67 @@ function groupOrdersOf(orders) {
             result.push(orders[i]);
     }
     return result;
+}
+
+function findOrder(orders, id) {
+    if (!orders)
+        return null;
+    for (var i = 0; i < orders.length; ++i) {
+        if (Logic.orderId(orders[i]) === id)
+            return orders[i];
+    }
+    return null;
+}
+
+function statusObject(data) {
+    if (data && data.order)
+        return data.order;
+    return data ? data : {};
+}
+
+// The group-detail request of an order carries exactly one key: its team id,
+// else its group id, else its team code, else the order id itself.
+function groupDetailQuery(order, orderId) {
+    var o = order || {};
+    var group = isMap(o.group) ? o.group : {};
+    var teamId = Logic.number(o.team_id || group.team_id, 0);
+    if (teamId > 0)
+        return { team_id: teamId };
+    var groupId = Logic.number(o.group_id || group.group_id || group.id, 0);
+    if (groupId > 0)
+        return { group_id: groupId };
+    var teamCode = textOf(o.team_code || group.team_code);
+    if (teamCode !== "")
+        return { team_code: teamCode };
+    return { order_id: orderId };
+}
+
+// The team of a group record, then the record itself, then the order and its
+// group (or team) map: the four places that may carry the team's code and type.
+function groupPlaces(group, order) {
+    var g = group || {};
+    var team = g.team ? g.team : g;
+    var o = order || {};
+    var orderGroup = o.group ? o.group : (o.team ? o.team : {});
+    return [team, g, o, orderGroup];
+}
+
+function hasGroupCode(group, order) {
+    var places = groupPlaces(group, order);
+    for (var i = 0; i < places.length; ++i) {
+        if (places[i].team_code)
+            return true;
+    }
+    return false;
+}
+
+function groupTeamType(group, order) {
+    var places = groupPlaces(group, order);
+    for (var i = 0; i < places.length; ++i) {
+        if (places[i].team_type)
+            return String(places[i].team_type).toLowerCase();
+    }
+    return "normal";
 }
 
 // --- Offered plans and choices ---
@@ -333,4 +399,19 @@ function leaderTeamIdForCode(teams, code) {
             return team.team_id ? Logic.number(team.team_id, 0) : 0;
     }
     return 0;
+}
+
+// --- Payment ---
+
+function amountsMismatch(expected, actual) {
+    return expected > 0 && actual > 0 && Math.abs(expected - actual) > amountTolerance + amountRoundingSlack;
+}
+
+function localSeconds() {
+    return Math.floor(Date.now() / 1000);
+}
+
+function serverOffset(serverTime) {
+    var server = Logic.number(serverTime, 0);
+    return server ? Math.floor(server) - localSeconds() : 0;
 }

@@ -5,7 +5,8 @@ import "RechargeSelection.js" as Selection
 // The membership shop page of the "vip" tab. This half holds the page's state:
 // the inputs from the window, the store's records, the prepared plan and
 // option lists of the current purchase mode, the user's choices with their
-// defaults, the order bodies and the leader seat order.
+// defaults, the order bodies, order submission, the payment session with its
+// countdown and status polling, and the group-order tracking with its code poll.
 // The window builds the page afresh on every visit of the tab, so nothing here
 // outlives a visit.
 Item {
@@ -73,6 +74,9 @@ Item {
     property double paymentExpireAt: 0
     property double paymentServerOffset: 0
     property string paymentStatusText: "等待扫码"
+    // Ticks of a session whose order carries no expiry: without a countdown
+    // the status is asked every third tick of this counter.
+    property int paymentTicksWithoutExpiry: 0
 
     // --- The current mode's prepared lists ---
     property var preparedProducts: []
@@ -298,6 +302,16 @@ Item {
         api.loadLeaderTeamDetail(guid, wanted, teamId)
     }
 
+    // The leader join panel's copy buttons: the team code, or the share link.
+    function copyLeaderText(kind, value) {
+        if (dataStore && dataStore.copyToClipboard(String(value)))
+            toast(kind === "code" ? "团码已复制" : "分享链接已复制", false)
+    }
+
+    function leaveLeaderTeam() {
+        toast("退出当前团功能暂未开放", true)
+    }
+
     function createLeaderSeatOrder() {
         if (!leaderTeamReady) {
             toast("请输入团码并查询拼团", true)
@@ -318,10 +332,360 @@ Item {
         api.createLeaderJoinOrder(guid, selection)
     }
 
-    // --- Orders ---
+    // --- Order submission ---
+
+    // The first failed check of the current choice, or "" when it may be ordered.
+    function productRefusal() {
+        if (!currentProduct)
+            return "当前购买方式暂无可用商品"
+        if (currentProduct.enabled === false || currentProduct.available === false)
+            return currentProduct.description ? String(currentProduct.description) : "当前商品暂不可购买"
+        if (purchaseMode === "private" && selectedRegion === "")
+            return "请选择加速区服"
+        if (purchaseMode === "group" && selectedGameId === "")
+            return "请选择要加速的游戏"
+        if (!agreed)
+            return "请先阅读并同意《服务协议》与《购买须知》"
+        return ""
+    }
+
+    function startPayment() {
+        if (!loggedIn || guid <= 0) {
+            loginRequested()
+            toast("请先登录后再购买", true)
+            return
+        }
+        if (leaderMethod) {
+            if (!agreed)
+                toast("请先阅读并同意《服务协议》与《购买须知》", true)
+            else if (!orderCreating)
+                createLeaderSeatOrder()
+            return
+        }
+        var refusal = productRefusal()
+        if (refusal !== "") {
+            toast(refusal, true)
+            return
+        }
+        if (orderCreating)
+            return
+        var payload = productPayload(currentProduct)
+        if (!Selection.hasKeys(payload)) {
+            toast("该套餐缺少下单标识，已停止创建订单，请联系服务端检查购买入口数据", true)
+            return
+        }
+        if (!clientReady())
+            return
+        var body = orderSelection(payload)
+        orderCreating = true
+        paymentProductName = Logic.productName(currentProduct, purchaseMode)
+        paymentAmount = selectedPrice()
+        expectedPaymentAmount = paymentAmount
+        trace("[Recharge] creating " + purchaseMode + " order; product keys=" + Object.keys(currentProduct).join(","))
+        trace("[Recharge] order payload=" + JSON.stringify(body))
+        if (purchaseMode === "shared")
+            api.createSharedOrder(guid, body)
+        else if (purchaseMode === "private")
+            api.createPrivateOrder(guid, body)
+        else
+            api.createGroupOrder(guid, body)
+    }
+
+    // The pay button: only an order under way blocks it; signed out it asks for the sign-in.
+    function payButtonClicked() {
+        if (orderCreating)
+            return
+        if (loggedIn)
+            startPayment()
+        else
+            loginRequested()
+    }
+
+    // --- Payment session ---
+
+    function statusObject(data) {
+        return Selection.statusObject(data)
+    }
+
+    function takeServerClock(serverTime) {
+        paymentServerOffset = Selection.serverOffset(serverTime)
+    }
+
+    function updatePaymentCountdown() {
+        if (!paymentOpened || paymentExpireAt <= 0)
+            return
+        var now = Selection.localSeconds() + paymentServerOffset
+        paymentRemainingSeconds = Math.max(0, Math.floor(paymentExpireAt - now))
+        if (paymentRemainingSeconds === 0) {
+            paymentOpened = false
+            paymentStatusText = "订单已过期"
+            toast("订单已过期，请重新下单", true)
+        }
+    }
+
+    function paymentStatusDue() {
+        if (paymentExpireAt > 0)
+            return paymentRemainingSeconds > 0 && paymentRemainingSeconds % 3 === 0
+        paymentTicksWithoutExpiry += 1
+        return paymentTicksWithoutExpiry % 3 === 0
+    }
+
+    function paymentTick() {
+        updatePaymentCountdown()
+        if (!paymentOpened || paymentOrderId <= 0)
+            return
+        if (paymentStatusDue() && api && !api.busy)
+            api.queryPayStatus(guid, paymentOrderId)
+    }
+
+    function handleOrderCreated(kind, order, serverTime) {
+        orderCreating = true
+        if (kind === "leader_join") {
+            leaderOpened = false
+            paymentProductName = Logic.firstTruthy(order, ["product_name", "plan_name"])
+                    || Logic.firstTruthy(leaderTeam, ["name", "title"]) || "团长团席位"
+        }
+        var id = Logic.orderId(order)
+        if (id <= 0) {
+            orderCreating = false
+            toast("订单创建成功，但未返回订单号", true)
+            return
+        }
+        paymentOrderId = id
+        paymentExpireAt = Logic.number(order.expire_at, 0)
+        takeServerClock(serverTime)
+        var amount = Logic.orderAmount(order)
+        if (kind === "leader_join" || expectedPaymentAmount <= 0)
+            expectedPaymentAmount = amount
+        if (amount > 0)
+            paymentAmount = amount
+        if (Selection.amountsMismatch(expectedPaymentAmount, amount)) {
+            orderCreating = false
+            paymentOpened = false
+            toast("订单金额不一致：所选 ¥" + Logic.money(expectedPaymentAmount) + "，服务器创建 ¥"
+                  + Logic.money(amount) + "。已停止支付，请在订单历史中取消该订单", true)
+            return
+        }
+        paymentStatusText = "正在获取微信二维码"
+        api.createPcPayment(guid, id)
+    }
+
+    function handlePaymentReady(payment, codeUrl, serverTime) {
+        orderCreating = false
+        var data = payment || {}
+        if (data.order_id)
+            paymentOrderId = Logic.number(data.order_id, paymentOrderId)
+        paymentCodeUrl = codeUrl ? codeUrl : ""
+        if (data.expire_at)
+            paymentExpireAt = Logic.number(data.expire_at, paymentExpireAt)
+        takeServerClock(serverTime)
+        var amount = data.amount && data.amount.order_price !== undefined
+                ? Logic.number(data.amount.order_price, 0) : paymentAmount
+        if (Selection.amountsMismatch(expectedPaymentAmount, amount)) {
+            paymentOpened = false
+            toast("微信支付金额与所选套餐不一致，已停止支付", true)
+            return
+        }
+        paymentAmount = amount
+        paymentStatusText = "等待微信扫码"
+        // A new session starts its countdown afresh; without an expiry it stays at 0.
+        paymentRemainingSeconds = 0
+        paymentTicksWithoutExpiry = 0
+        paymentOpened = true
+        updatePaymentCountdown()
+        toast("请使用微信扫码支付")
+    }
+
+    // A reply for another order than the one being paid (a late answer to an
+    // earlier session) must not close or confirm this one.
+    function isForeignStatus(data, order) {
+        var id = Logic.orderId(order) || Logic.orderId(data)
+        return id >= 1 && id !== paymentOrderId
+    }
+
+    function handlePayStatus(data, serverTime) {
+        var order = statusObject(data)
+        if (isForeignStatus(data, order)) {
+            trace("[Recharge] pay status of order " + Logic.orderId(order) + " ignored; paying order "
+                  + paymentOrderId)
+            return
+        }
+        if (order.expire_at)
+            paymentExpireAt = Logic.number(order.expire_at, paymentExpireAt)
+        if (serverTime)
+            takeServerClock(serverTime)
+        updatePaymentCountdown()
+        var status = order.payment_status ? String(order.payment_status) : ""
+        paymentStatusText = Logic.paymentStatusText(status)
+        if (status === "paid") {
+            paymentOpened = false
+            if (order.product_type === "group_node" || order.group_status || order.group) {
+                refreshGroupDetail(order)
+                toast("支付成功，正在刷新拼团状态")
+            } else {
+                toast("支付成功，会员权益已更新")
+            }
+        } else if (["closed", "expired", "refunded", "exception"].indexOf(status) >= 0) {
+            paymentOpened = false
+            toast(paymentStatusText, true)
+        }
+    }
+
+    function isAlreadyPaidMessage(message) {
+        var text = String(message)
+        return text.indexOf("订单已处理") >= 0 || text.indexOf("已经支付") >= 0 || text.indexOf("订单已支付") >= 0
+    }
+
+    function handleRequestFailed(operation, message) {
+        if (operation === "public_purchase_entry")
+            return
+        if (operation === "pay_status") {
+            paymentStatusText = "网络波动，稍后继续查询"
+            return
+        }
+        if (operation === "group_detail")
+            groupDetailLoading = false
+        if (operation === "pc_pay" && paymentOrderId > 0 && isAlreadyPaidMessage(message)) {
+            orderCreating = false
+            paymentStatusText = "正在确认订单状态"
+            api.queryPayStatus(guid, paymentOrderId)
+            return
+        }
+        if (operation.indexOf("create_") === 0 || operation === "leader_join_order" || operation === "pc_pay")
+            orderCreating = false
+        errorMessage = message
+        toast(message, true)
+    }
+
+    // --- Group order tracking ---
 
     function isGroupOrder(order) {
         return Selection.isGroupOrder(order)
+    }
+
+    function selectedGroupOrder() {
+        return Selection.findOrder(groupOrders, groupDetailOrderId)
+                || Selection.findOrder(orders, groupDetailOrderId) || {}
+    }
+
+    function hasGroupCode() {
+        return Selection.hasGroupCode(currentGroup, selectedGroupOrder())
+    }
+
+    function shouldPollGroupCode() {
+        return Selection.groupTeamType(currentGroup, selectedGroupOrder()) === "leader" && !hasGroupCode()
+    }
+
+    function openMyGroups() {
+        if (!loggedIn) {
+            loginRequested()
+            return
+        }
+        if (!clientReady())
+            return
+        var known = groupOrders
+        groupDetailOpened = true
+        api.loadOrders(guid, 1, 20)
+        if (known.length > 0)
+            refreshGroupDetail(Selection.findOrder(known, groupDetailOrderId) || known[0])
+    }
+
+    function refreshGroupDetail(order) {
+        var chosen = order || {}
+        if (Logic.orderId(chosen) <= 0 && groupDetailOrderId > 0)
+            chosen = selectedGroupOrder()
+        var id = Logic.number(chosen.order_id || chosen.id || paymentOrderId || 0, 0)
+        if (id <= 0 && groupDetailOrderId > 0)
+            id = groupDetailOrderId
+        if (!clientReady())
+            return
+        groupDetailOrderId = id
+        groupDetailOpened = true
+        groupDetailLoading = true
+        var query = Selection.groupDetailQuery(chosen, id)
+        if (query.order_id !== undefined && id < 1) {
+            groupDetailLoading = false
+            toast("暂时无法确定要查询的拼团订单", true)
+            return
+        }
+        api.loadGroupDetail(guid, query)
+    }
+
+    // The store takes the new list after this handler has run: choose on the next turn.
+    function handleOrdersLoaded() {
+        if (groupDetailOpened && groupDetailOrderId <= 0)
+            runLater(selectFirstGroupOrder)
+    }
+
+    function selectFirstGroupOrder() {
+        if (groupDetailOrderId > 0)
+            return
+        var order = groupOrders.length > 0 ? groupOrders[0] : (orders.length > 0 ? orders[0] : null)
+        if (order && Logic.orderId(order) > 0)
+            refreshGroupDetail(order)
+    }
+
+    function selectFirstOfGroupOrders() {
+        // The order list's own handler may have chosen an order for the same reply already.
+        if (groupDetailOrderId <= 0 && groupOrders.length > 0)
+            refreshGroupDetail(groupOrders[0])
+    }
+
+    // --- Dialog requests that reach the client ---
+
+    // Buttons of the payment dialog and the order history act on orders the
+    // service named; an order without an id has nothing to ask about.
+    function cancelPaymentOrder() {
+        if (paymentOrderId >= 1 && clientReady())
+            api.cancelOrder(guid, paymentOrderId)
+    }
+
+    function refreshPaymentStatus() {
+        if (paymentOrderId >= 1 && clientReady())
+            api.queryPayStatus(guid, paymentOrderId)
+    }
+
+    function refreshSelectedGroup() {
+        var order = Selection.findOrder(groupOrders, groupDetailOrderId)
+        if (order)
+            refreshGroupDetail(order)
+    }
+
+    // "pay", "cancel", "group" or "detail": the one action an order row offers.
+    function orderAction(order) {
+        var o = order || {}
+        if (o.can_pay)
+            return "pay"
+        if (o.can_cancel)
+            return "cancel"
+        return isGroupOrder(o) ? "group" : "detail"
+    }
+
+    function runOrderAction(order) {
+        if (orderCreating)
+            return
+        var action = orderAction(order)
+        if (action === "group") {
+            ordersOpened = false
+            refreshGroupDetail(order)
+            return
+        }
+        var id = Logic.orderId(order)
+        if (id < 1 || !clientReady())
+            return
+        if (action === "pay") {
+            orderCreating = true
+            paymentOrderId = id
+            paymentProductName = Logic.firstTruthy(order, ["product_name", "plan_name"]) || "会员订单"
+            paymentAmount = Logic.orderAmount(order)
+            expectedPaymentAmount = paymentAmount
+            paymentExpireAt = Logic.number(order.expire_at, 0)
+            api.createPcPayment(guid, id)
+        } else if (action === "cancel") {
+            api.cancelOrder(guid, id)
+        } else {
+            api.loadOrderDetail(guid, id)
+        }
     }
 
     // --- Reactions ---
@@ -341,4 +705,66 @@ Item {
             requestDataPreparation()
     }
     onPurchaseModeChanged: requestDataPreparation()
+    onGroupOrdersChanged: {
+        if (groupDetailOpened && groupDetailOrderId <= 0 && groupOrders.length > 0)
+            runLater(selectFirstOfGroupOrders)
+    }
+
+    Connections {
+        target: root.api
+        ignoreUnknownSignals: true
+
+        function onOrderCreated(kind, order, serverTime) {
+            root.handleOrderCreated(kind, order, serverTime)
+        }
+        function onPcPaymentReady(payment, codeUrl, serverTime) {
+            root.handlePaymentReady(payment, codeUrl, serverTime)
+        }
+        function onPayStatusUpdated(status, serverTime) {
+            root.handlePayStatus(status, serverTime)
+        }
+        function onOrderDetailLoaded(order, serverTime) {
+            root.toast("订单详情已刷新")
+        }
+        function onOrderCancelled(orderId) {
+            root.paymentOpened = false
+            root.toast("订单已取消")
+        }
+        function onRequestFailed(operation, message) {
+            root.handleRequestFailed(operation, message)
+        }
+        function onOrdersLoaded(orders, page, pageSize, total, hasMore, serverTime) {
+            root.handleOrdersLoaded()
+        }
+        function onGroupDetailLoaded(group, serverTime) {
+            root.groupDetailLoading = false
+            root.groupDetailOpened = true
+            root.toast("拼团状态已刷新")
+        }
+    }
+
+    Timer {
+        id: paymentTimer
+        objectName: "paymentTimer"
+        interval: 1000
+        repeat: true
+        running: root.paymentOpened
+        onTriggered: root.paymentTick()
+    }
+
+    Timer {
+        id: groupDetailRefreshTimer
+        objectName: "groupDetailRefreshTimer"
+        interval: 3000
+        repeat: true
+        running: root.groupDetailOpened && root.groupDetailOrderId > 0 && !root.groupDetailLoading
+                 && root.shouldPollGroupCode()
+        onTriggered: {
+            if (!root.api || root.api.busy)
+                return
+            var order = root.selectedGroupOrder()
+            if (Logic.orderId(order) > 0)
+                root.refreshGroupDetail(order)
+        }
+    }
 }

@@ -1,5 +1,7 @@
-// Draws the program's own artwork: a rounded tile with a swept arrow of light.
+// Draws the program's own artwork: a rounded tile with a swept arrow of light,
+// and an abstract icon and backdrop for each built-in game.
 // Usage: vessin-assetmaker <assets folder>
+#include "GameArtPainter.h"
 #include "IconFileWriter.h"
 
 #include <QDir>
@@ -53,6 +55,34 @@ QImage drawEmblem(int size)
     return image;
 }
 
+struct BuiltInGame
+{
+    const char *id;
+    int hue;
+};
+
+// The games whose pictures ship with the program, each with its own colour.
+const BuiltInGame builtInGames[] = {
+    {"apex", 8},   {"cs2", 32},  {"dnf", 280}, {"jx3", 170}, {"la", 200}, {"lol", 215},
+    {"pubg", 45},  {"taris", 300}, {"val", 350}, {"wow", 230}, {"yj", 140}, {"ys", 190},
+};
+
+bool writeGamePictures(const QDir &assets)
+{
+    if (!assets.mkpath("icons") || !assets.mkpath("bgs"))
+        return false;
+    for (const BuiltInGame &game : builtInGames) {
+        const QString id = QString::fromLatin1(game.id);
+        const GameArtPainter painter(id, game.hue);
+        if (!painter.icon(256).save(assets.filePath("icons/" + id + ".jpg"), "JPG", 90)
+            || !painter.background(1200, 620).save(assets.filePath("bgs/" + id + ".jpg"), "JPG", 85)) {
+            std::fprintf(stderr, "cannot write the pictures of %s\n", game.id);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,5 +104,5 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot write logo.png\n");
         return 1;
     }
-    return 0;
+    return writeGamePictures(assets) ? 0 : 1;
 }

@@ -27,11 +27,15 @@ TestCase {
         SignalSpy {}
     }
 
+    property var spies: []
+
     function initTestCase() {
         Kit.signIn(testCase, ctx)
     }
 
     function cleanup() {
+        spies.forEach(function (spy) { spy.target = null })
+        spies = []
         fakeService.clearFaults()
         Kit.waitIdle(testCase, rechargeApi)
     }
@@ -47,7 +51,9 @@ TestCase {
     }
 
     function spyOn(target, signalName) {
-        return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+        var spy = createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
+        spies.push(spy)
+        return spy
     }
 
     function prepare(data) {

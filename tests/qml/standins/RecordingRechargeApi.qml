@@ -8,6 +8,10 @@ QtObject {
 
     signal leaderTeamCreated(var team, var serverTime)
     signal leaderTeamDetailLoaded(var team, var serverTime)
+    signal orderCreated(var kind, var order, var serverTime)
+    signal pcPaymentReady(var payment, var codeUrl, var serverTime)
+    signal payStatusUpdated(var status, var serverTime)
+    signal requestFailed(var operation, var message)
 
     function createLeaderTeam(guid, selection) {
         record("createLeaderTeam", [guid, selection])
@@ -19,6 +23,14 @@ QtObject {
 
     function createLeaderJoinOrder(guid, selection) {
         record("createLeaderJoinOrder", [guid, selection])
+    }
+
+    function createPcPayment(guid, orderId) {
+        record("createPcPayment", [guid, orderId])
+    }
+
+    function queryPayStatus(guid, orderId) {
+        record("queryPayStatus", [guid, orderId])
     }
 
     // Test side: each call as {name, args}, in order.

@@ -1,0 +1,233 @@
+import QtQuick
+import QtTest
+import Vessin
+
+// The leader join panel bound to the purchase page as the page hosts it, over the program's
+// client and store against the fake service.
+Item {
+    id: scene
+    width: 1000
+    height: 800
+
+    TestCase {
+        id: testCase
+        name: "LeaderJoinPage"
+        when: windowShown
+
+        Component {
+            id: hostComponent
+            ThemeBackdrop {
+                id: host
+                property alias page: rechargePage
+                property alias panel: joinPanel
+                width: 1000
+                height: 800
+
+                RechargeView {
+                    id: rechargePage
+                    visible: false
+                    api: rechargeApi
+                    dataStore: globalData
+                    guid: globalData.userId
+                    loggedIn: globalData.loggedIn
+                }
+
+                LeaderJoinPanel {
+                    id: joinPanel
+                    x: 20
+                    y: 20
+                    width: 900
+                    height: teamReady ? 706 : 142
+                    team: rechargePage.leaderTeam
+                    availableGames: RechargeLogic.listValue(rechargePage.leaderTeam, ["available_games", "games"])
+                    teamCode: rechargePage.leaderTeamCode
+                    selectedGameId: rechargePage.leaderGameId
+                    apiBusy: rechargeApi.busy
+                    lightMode: host.lightMode
+                    onQueryRequested: code => rechargePage.queryLeaderTeam(code)
+                    onGameSelected: gameId => rechargePage.leaderGameId = gameId
+                    onCopyRequested: (kind, value) => rechargePage.copyLeaderText(kind, value)
+                    onLeaveRequested: rechargePage.leaveLeaderTeam()
+                }
+            }
+        }
+
+        Component {
+            id: spyComponent
+            SignalSpy {}
+        }
+
+        SignalSpy { id: createdSpy; target: rechargeApi; signalName: "leaderTeamCreated" }
+        SignalSpy { id: loadedSpy; target: rechargeApi; signalName: "leaderTeamDetailLoaded" }
+        SignalSpy { id: failedSpy; target: rechargeApi; signalName: "requestFailed" }
+
+        property var toasts: null
+
+        function init() {
+            createdSpy.clear()
+            loadedSpy.clear()
+            failedSpy.clear()
+        }
+
+        function cleanup() {
+            fakeService.clearFaults()
+            tryCompare(rechargeApi, "busy", false, 10000)
+        }
+
+        function cleanupTestCase() {
+            signOut()
+        }
+
+        function signIn() {
+            if (!globalData.loggedIn) {
+                passportApi.loginPassword(fakeService.demoPhone, fakeService.demoPassword, false)
+                tryCompare(globalData, "loggedIn", true, 10000)
+            }
+            tryCompare(rechargeApi, "busy", false, 10000)
+        }
+
+        function signOut() {
+            globalData.clearSessionData()
+            passportApi.clearSession()
+            rechargeApi.clearSession()
+        }
+
+        function createHost() {
+            const host = createTemporaryObject(hostComponent, scene)
+            verify(host)
+            toasts = createTemporaryObject(spyComponent, testCase, { target: host.page, signalName: "toastRequested" })
+            waitForRendering(host)
+            return host
+        }
+
+        function createTeam() {
+            rechargeApi.createLeaderTeam(globalData.userId, { product_id: 3005, node_type_id: 2, country_id: 13, member_count: 5 })
+            createdSpy.wait(10000)
+            tryCompare(rechargeApi, "busy", false, 10000)
+            return createdSpy.signalArguments[createdSpy.count - 1][0]
+        }
+
+        function lastDetailBody() {
+            const requests = fakeService.requestsTo("/api/pintuan/group/detail")
+            verify(requests.length > 0)
+            return requests[requests.length - 1].body
+        }
+
+        function typeAndQuery(host, text) {
+            const input = findChild(host.panel, "codeInput")
+            input.remove(0, input.length)
+            input.insert(0, text)
+            mouseClick(findChild(host.panel, "queryButton"))
+        }
+
+        function lastToast() {
+            return [toasts.signalArguments[toasts.count - 1][0], toasts.signalArguments[toasts.count - 1][1]]
+        }
+
+        function test_codeIsTrimmedAndUpperCased() {
+            signIn()
+            const host = createHost()
+            fakeService.clearRequests()
+            typeAndQuery(host, "  tzz9k ")
+            failedSpy.wait(10000)
+            compare(host.page.leaderTeamCode, "TZZ9K")
+            compare(lastDetailBody().team_code, "TZZ9K")
+            verify(!lastDetailBody().hasOwnProperty("team_id"))
+            compare(failedSpy.signalArguments[0][0], "leader_team_detail")
+            // The field shows the normalised code; the panel stays a query.
+            compare(findChild(host.panel, "codeInput").text, "TZZ9K")
+            verify(!host.panel.teamReady)
+        }
+
+        function test_readyFollowsTheRepliesOfTheQueriedCode() {
+            signIn()
+            const team = createTeam()
+            const other = createTeam()
+            const host = createHost()
+            const panel = host.panel
+            // The store holds the team created last, of another code than any queried here.
+            verify(!panel.teamReady)
+            fakeService.clearRequests()
+            typeAndQuery(host, " " + team.team_code.toLowerCase() + " ")
+            // One of the user's own teams: asked for by its id.
+            loadedSpy.wait(10000)
+            compare(lastDetailBody().team_id, team.team_id)
+            tryCompare(panel, "teamReady", true)
+            compare(panel.height, 706)
+            // A team of another code reaching the store (the leader centre's look-up) hides it.
+            rechargeApi.loadLeaderTeamDetail(globalData.userId, other.team_code, 0)
+            loadedSpy.wait(10000)
+            tryCompare(panel, "teamReady", false)
+            compare(panel.height, 142)
+            // Querying it again shows it; a query of another code hides it at once, and its
+            // failure leaves it hidden.
+            typeAndQuery(host, team.team_code)
+            loadedSpy.wait(10000)
+            tryCompare(panel, "teamReady", true)
+            fakeService.failWithStatus("/api/pintuan/group/detail", 500)
+            typeAndQuery(host, "TNONE1")
+            verify(!panel.teamReady)
+            failedSpy.wait(10000)
+            verify(!panel.teamReady)
+            compare(globalData.leaderTeamDetail.team_code, team.team_code)
+        }
+
+        function test_replyOfAnotherCodeStaysHidden() {
+            signIn()
+            const host = createHost()
+            fakeService.answerWithRawBody("/api/pintuan/group/detail",
+                JSON.stringify({ code: 1, msg: "ok", data: { team: { team_code: "TOTHER", team_id: 9001 } } }))
+            typeAndQuery(host, "tasked")
+            loadedSpy.wait(10000)
+            compare(globalData.leaderTeamDetail.team_code, "TOTHER")
+            compare(host.page.leaderTeamCode, "TASKED")
+            verify(!host.panel.teamReady)
+        }
+
+        function test_gameChoiceSeatAndCopies() {
+            signIn()
+            const team = createTeam()
+            const host = createHost()
+            const panel = host.panel
+            typeAndQuery(host, team.team_code)
+            loadedSpy.wait(10000)
+            tryCompare(panel, "teamReady", true)
+            compare(panel.gameOptions().map(option => option.value),
+                    ["com.vessin.demo.starvoyage", "com.vessin.demo.pixelsiege", "com.vessin.demo.frostarena"])
+            const combo = findChild(panel, "gameCombo")
+            mouseClick(combo)
+            tryCompare(combo.popup, "opened", true)
+            const list = combo.popup.contentItem
+            tryVerify(function() { return list.itemAtIndex(1) !== null })
+            mouseClick(list.itemAtIndex(1))
+            compare(host.page.leaderGameId, "com.vessin.demo.pixelsiege")
+            compare(findChild(panel, "gameComboText").text, "Pixel Siege")
+            compare(findChild(panel, "slotFooter").text, "你的坑位 · 01 · 已选择游戏 · 支付后锁定位")
+            // Querying again, even the same code, drops the choice.
+            typeAndQuery(host, team.team_code)
+            compare(host.page.leaderGameId, "")
+            compare(findChild(panel, "gameComboText").text, "请选择游戏")
+            loadedSpy.wait(10000)
+            mouseClick(findChild(panel, "copyCodeButton"))
+            compare(lastToast(), ["团码已复制", false])
+            compare(harness.clipboardText(), team.team_code)
+            const before = toasts.count
+            mouseClick(findChild(panel, "copyLinkButton"))
+            compare(toasts.count, before)
+            mouseClick(findChild(panel, "leaveButton"))
+            compare(lastToast(), ["退出当前团功能暂未开放", true])
+            verify(panel.teamReady)
+        }
+
+        function test_signedOutQueryAsksForSignIn() {
+            signOut()
+            const host = createHost()
+            const login = createTemporaryObject(spyComponent, testCase, { target: host.page, signalName: "loginRequested" })
+            fakeService.clearRequests()
+            typeAndQuery(host, "")
+            compare(login.count, 1)
+            compare(lastToast(), ["请先登录后查询团长团", true])
+            compare(fakeService.requestsTo("/api/pintuan/group/detail").length, 0)
+        }
+    }
+}
