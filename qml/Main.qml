@@ -187,33 +187,6 @@ ApplicationWindow {
         selectTab("vip", 2)
     }
 
-    // The library page's inputs, bound to the window's state once it is built.
-    function wireGamesPage(page) {
-        var bindings = {
-            enabled: function() { return !window.boosting },
-            opacity: function() { return window.boosting ? 0.68 : 1 },
-            width: function() { return window.designPageWidth },
-            height: function() { return window.designPageHeight },
-            games: function() { return window.games },
-            categories: function() { return window.categories },
-            selectedGameId: function() { return window.gameId },
-            assetRoot: function() { return window.assetRoot },
-            lightMode: function() { return window.dawn },
-            ink: function() { return window.ink },
-            ink2: function() { return window.ink2 },
-            ink3: function() { return window.ink3 },
-            ink4: function() { return window.ink4 },
-            primary: function() { return window.primary },
-            accent: function() { return window.accent },
-            page: function() { return window.gamePage },
-            totalPages: function() { return window.gameTotalPages },
-            total: function() { return window.gameTotal },
-            busy: function() { return gameListApi.busy }
-        }
-        for (var name in bindings)
-            page[name] = Qt.binding(bindings[name])
-    }
-
     function togglePreference(key) {
         if (key === "smart")
             smartRoute = !smartRoute
@@ -465,7 +438,6 @@ ApplicationWindow {
                         visible: window.tab === "home"
                     }
 
-                    // The library page, built on demand from the module's document.
                     Loader {
                         id: gamesPageLoader
                         objectName: "gamesPageLoader"
@@ -475,18 +447,32 @@ ApplicationWindow {
                         active: window.tab === "games"
                         visible: active
                         asynchronous: true
-                        source: "games/GameLibraryView.qml"
-                        onLoaded: window.wireGamesPage(item)
-                    }
-
-                    Connections {
-                        target: gamesPageLoader.item
-                        ignoreUnknownSignals: true
-                        function onGameSelected(game) {
-                            window.chooseGame(game) // qmllint disable type
-                        }
-                        function onPageRequested(page, category, keyword) {
-                            gameListApi.loadPage(page, category, keyword)
+                        sourceComponent: GameLibraryView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            enabled: !window.boosting
+                            opacity: window.boosting ? 0.68 : 1
+                            games: window.games
+                            categories: window.categories
+                            selectedGameId: window.gameId
+                            assetRoot: window.assetRoot
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            page: window.gamePage
+                            totalPages: window.gameTotalPages
+                            total: window.gameTotal
+                            busy: gameListApi.busy
+                            onGameSelected: function(game) {
+                                window.chooseGame(game) // qmllint disable type
+                            }
+                            onPageRequested: function(page, category, keyword) {
+                                gameListApi.loadPage(page, category, keyword)
+                            }
                         }
                     }
 

@@ -13,8 +13,6 @@ TestCase {
     // The title bar made on its own is drawn inside the test's view.
     visible: true
 
-    readonly property url libraryStandIn: Qt.resolvedUrl("standins/LibraryPageStandIn.qml")
-
     Component {
         id: mainComponent
         Main {}
@@ -416,7 +414,6 @@ TestCase {
     function test_railCells(data) {
         var window = shownWindow()
         var loader = frameChild(window, "gamesPageLoader")
-        loader.source = libraryStandIn
         if (data.tab === "home") {
             window.selectTab("settings", 3)
             tryVerify(function() { return linesStartingWith(window, "[PERF] 页面切换").length === 1 })
@@ -528,7 +525,6 @@ TestCase {
     function test_libraryHost() {
         var window = shownWindow()
         var loader = frameChild(window, "gamesPageLoader")
-        loader.source = libraryStandIn
         compare(loader.asynchronous, true)
         mouseClick(frameChild(window, "tabCell1"))
         compare(loader.active, true)
@@ -587,7 +583,6 @@ TestCase {
         if (typeof window.chooseGame !== "function")
             skip("the window has no game selection yet")
         var loader = frameChild(window, "gamesPageLoader")
-        loader.source = libraryStandIn
         window.selectTab("games", 1)
         tryCompare(loader, "status", Loader.Ready, 5000)
         var game = window.games[1] || window.games[0]
@@ -597,17 +592,6 @@ TestCase {
         compare(window.tabIndex, 0)
         compare(loader.item, null)
         tryCompare(frameChild(window, "railBlob"), "y", 76, 3000)
-    }
-
-    function test_libraryHostLoadsTheModulePage() {
-        var window = shownWindow()
-        var loader = frameChild(window, "gamesPageLoader")
-        window.selectTab("games", 1)
-        tryVerify(function() { return loader.status === Loader.Ready || loader.status === Loader.Error }, 10000)
-        if (loader.status === Loader.Error)
-            skip("the module has no library page yet")
-        compare(loader.item.width, 1218)
-        compare(loader.item.games, window.games)
     }
 
     function test_membershipHost() {
@@ -805,15 +789,8 @@ TestCase {
         ]
         for (var i = 0; i < pages.length; ++i) {
             window.selectTab(pages[i].name, pages[i].index)
-            if (pages[i].name === "games") {
-                tryVerify(function() { return loader.status !== Loader.Loading }, 10000)
-                if (loader.status === Loader.Error) {
-                    loader.source = libraryStandIn
-                    window.selectTab("home", 0)
-                    window.selectTab("games", 1)
-                    tryCompare(loader, "status", Loader.Ready, 5000)
-                }
-            }
+            if (pages[i].name === "games")
+                tryCompare(loader, "status", Loader.Ready, 10000)
             if (pages[i].name === "vip")
                 tryCompare(frameChild(window, "vipPageLoader"), "status", Loader.Ready, 10000)
             tryCompare(frameChild(window, "railBlob"), "y", railBlobTarget(pages[i].index), 3000)
