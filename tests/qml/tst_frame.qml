@@ -580,8 +580,6 @@ TestCase {
 
     function test_libraryHostChoosesTheGame() {
         var window = shownWindow()
-        if (typeof window.chooseGame !== "function")
-            skip("the window has no game selection yet")
         var loader = frameChild(window, "gamesPageLoader")
         window.selectTab("games", 1)
         tryCompare(loader, "status", Loader.Ready, 5000)
