@@ -27,8 +27,10 @@
 namespace {
 
 const QString tunDevice = QStringLiteral("Microsoft-Wi-Fi");
-const QString chosenGame = QStringLiteral("星海远征"); // id 101: 203.0.113.0/24 and 198.51.100.10
-const QString chosenNode = QStringLiteral("广州 02");  // its configuration: port 18389, "demo-101-gz"
+// Not the first common game, which the home page shows from the start; its
+// address list comes in the text form "a;b, c".
+const QString chosenGame = QStringLiteral("龙脊战记"); // id 103
+const QString chosenNode = QStringLiteral("广州 02");  // its configuration: port 18389, "demo-103-gz"
 
 QString screenshotDir()
 {
@@ -309,7 +311,7 @@ private Q_SLOTS:
         QVERIFY(ui().click(card));
         QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("selectedGame.name"), chosenGame, 5000),
                  qPrintable(failureText("selected game")));
-        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("gameId")).toString(), QStringLiteral("101"));
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("gameId")).toString(), QStringLiteral("103"));
         m_gameChosen = true;
     }
 
@@ -377,17 +379,18 @@ private Q_SLOTS:
             proxyFound = proxyFound
                          || (object.value("server").toString() == QLatin1String("127.0.0.1")
                              && object.value("server_port").toInt() == 18389
-                             && object.value("password").toString() == QLatin1String("demo-101-gz"));
+                             && object.value("password").toString() == QLatin1String("demo-103-gz"));
         }
         QVERIFY2(proxyFound, runConfig.constData());
         QVERIFY(m_program->log().contains(QStringLiteral("vessin-server started")));
 
         // The TUN device exists and the game's networks go through it.
         QVERIFY(tunDeviceExists());
-        QVERIFY(QTest::qWaitFor([] { return routesThroughTheTunnel().size() >= 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([] { return routesThroughTheTunnel().size() >= 3; }, 5000));
         const QString routes = routesThroughTheTunnel().join(QLatin1Char('\n'));
-        QVERIFY2(routes.contains(QStringLiteral("203.0.113.0/24 via 172.19.0.1")), qPrintable(routes));
-        QVERIFY2(routes.contains(QStringLiteral("198.51.100.10 via 172.19.0.1")), qPrintable(routes));
+        for (const char *network : {"203.0.113.64/26", "198.51.100.128/25", "192.0.2.33"})
+            QVERIFY2(routes.contains(QLatin1String(network) + QLatin1String(" via 172.19.0.1")), qPrintable(routes));
+        QCOMPARE(routesThroughTheTunnel().size(), 3);
     }
 
     void showsTheRatesMoving()
@@ -418,7 +421,7 @@ private Q_SLOTS:
         QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("boosting"), false, 10000), qPrintable(m_program->log()));
         m_boosting = false;
         QVERIFY(QTest::qWaitFor([] { return routesThroughTheTunnel().isEmpty() && !tunDeviceExists(); }, 10000));
-        QVERIFY(runCommand(QStringLiteral("ip"), {"-4", "route", "show", "table", "main"}).indexOf(QStringLiteral("203.0.113.0/24")) < 0);
+        QVERIFY(runCommand(QStringLiteral("ip"), {"-4", "route", "show", "table", "main"}).indexOf(QStringLiteral("203.0.113.64/26")) < 0);
     }
 
     void buysAPlanAndTheMembershipShows()
