@@ -89,7 +89,7 @@ DialogMask {
 
         ListView {
             id: orderList
-            objectName: "orderList"
+            objectName: "historyList"
             x: 18
             y: 82
             width: card.width - 36
