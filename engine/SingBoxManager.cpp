@@ -13,12 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSet>
 #include <QTimer>
 
 namespace {
 
 constexpr int trafficIntervalMilliseconds = 1000;
+// The shutdown leaves the worker this long to end the engine on its own, then
+// kills the engines itself and waits once more, so that quitting never hangs.
+constexpr int shutdownGraceMilliseconds = SingBoxWorker::shutdownTerminateMilliseconds;
+constexpr int shutdownKillWaitMilliseconds = SingBoxWorker::shutdownKillMilliseconds;
 
 QString engineFileName()
 {
@@ -63,8 +68,10 @@ SingBoxManager::SingBoxManager(std::unique_ptr<TrafficCounterSource> source, std
     SingBoxWorker *worker = m_worker;
     connect(
         this, &SingBoxManager::startRequested, m_worker,
-        [worker](const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                 const QByteArray &configJson) { worker->start(program, arguments, workingDirectory, configJson); },
+        [worker](quint64 run, const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                 const QByteArray &configJson) {
+            worker->start({run, program, arguments, workingDirectory, configJson});
+        },
         Qt::QueuedConnection);
     connect(this, &SingBoxManager::stopRequested, m_worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
     m_workerThread.start(QThread::InheritPriority);
@@ -208,16 +215,30 @@ bool SingBoxManager::startWithConfig(const QString &configPath)
         return failStart(error);
 
     setLastError(QString());
+    setStartPending(true);
+    requestRun();
+    return true;
+}
+
+void SingBoxManager::requestRun()
+{
+    ++m_run;
+    m_wantedRun = m_run;
     m_outputEnabled = true;
     m_abortRequested = false;
     m_activeRouteIpList = m_routeIpList;
     m_activeRouteGateway = m_routeGateway;
     m_activeRouteDevice = m_routeDevice;
-    setStartPending(true);
-
-    emit startRequested(m_executablePath, {QStringLiteral("run"), QStringLiteral("-c"), QStringLiteral("<memory>")},
+    emit startRequested(m_run, m_executablePath,
+                        {QStringLiteral("run"), QStringLiteral("-c"), QStringLiteral("<memory>")},
                         QFileInfo(m_executablePath).absolutePath(), m_runtimeConfig);
-    return true;
+}
+
+void SingBoxManager::cancelRun()
+{
+    m_outputEnabled = false;
+    m_abortRequested = true;
+    m_wantedRun = 0;
 }
 
 bool SingBoxManager::ensurePaths(QString *error)
@@ -246,9 +267,9 @@ void SingBoxManager::stop()
 {
     if (!m_running && !m_starting)
         return;
-    m_outputEnabled = false;
-    m_abortRequested = true;
-    ++m_stopGeneration;
+    cancelRun();
+    // A stop wins over a restart asked for before it.
+    m_restartPending = false;
     setStartPending(false);
     emit stopRequested();
 }
@@ -257,35 +278,63 @@ bool SingBoxManager::restart()
 {
     if (!m_running && !m_starting)
         return startWithConfig(QString());
-    m_restartPending = true;
-    m_outputEnabled = false;
-    m_abortRequested = true;
-    ++m_stopGeneration;
+    cancelRun();
     emit stopRequested();
+    if (m_running) {
+        // The new start follows the engine's exit (workerFinished).
+        m_restartPending = true;
+        return true;
+    }
+    // A start under way is replaced at once by a new run with the same
+    // configuration, still starting; the worker begins it once the engine of
+    // the old run has ended, and the old run's reports are ignored.
+    requestRun();
     return true;
 }
 
 void SingBoxManager::shutdown()
 {
-    m_abortRequested = true;
-    ++m_stopGeneration;
+    cancelRun();
+    // Whatever is still under way belongs to runs before the shutdown.
+    ++m_run;
     // A shutdown ends the engine for good: no pending restart may start it again.
     m_restartPending = false;
     if (!m_worker || !m_workerThread.isRunning()) {
         m_runtimeConfig.clear();
         return;
     }
-    SingBoxWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->shutdownEngine(); }, Qt::BlockingQueuedConnection);
+    endEngineWithinBound();
     setStartPending(false);
     setRunning(false);
     m_runtimeConfig.clear();
 }
 
+void SingBoxManager::endEngineWithinBound()
+{
+    // The worker may be busy with a start (a check run, a hand-over) for a
+    // while; the GUI thread waits for it only so long, then ends the engines
+    // itself, which also releases the worker's waits.
+    const auto finished = std::make_shared<QSemaphore>();
+    SingBoxWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, finished] {
+            worker->shutdownEngine();
+            finished->release();
+        },
+        Qt::QueuedConnection);
+    if (finished->tryAcquire(1, shutdownGraceMilliseconds))
+        return;
+    worker->killEngines();
+    finished->tryAcquire(1, shutdownKillWaitMilliseconds);
+}
+
 // ---- worker reports ----
 
-void SingBoxManager::workerStarted()
+void SingBoxManager::workerStarted(quint64 run)
 {
+    if (!isLatestRun(run))
+        return;
     if (m_starting) {
         beginRouteInstall();
         return;
@@ -298,24 +347,25 @@ void SingBoxManager::workerStarted()
 void SingBoxManager::beginRouteInstall()
 {
     SingBoxWorker *worker = m_worker;
+    const quint64 run = m_run;
     const QVariantList ipList = m_activeRouteIpList;
     const QString gateway = m_activeRouteGateway;
     const QString device = m_activeRouteDevice;
     QMetaObject::invokeMethod(
-        worker, [worker, ipList, gateway, device] { worker->installGameRoutes(ipList, gateway, device); },
+        worker, [worker, run, ipList, gateway, device] { worker->installGameRoutes(run, ipList, gateway, device); },
         Qt::QueuedConnection);
 }
 
-void SingBoxManager::routeInstallFinished(bool success, const QString &errorMessage)
+void SingBoxManager::routeInstallFinished(quint64 run, bool success, const QString &errorMessage)
 {
-    if (!m_starting)
+    if (!isLatestRun(run) || !m_starting)
         return;
     setStartPending(false);
     if (success) {
         setLastError(QString());
         setRunning(true);
         SingBoxWorker *worker = m_worker;
-        QMetaObject::invokeMethod(worker, [worker] { worker->setReachedRunning(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(worker, [worker, run] { worker->setReachedRunning(run); }, Qt::QueuedConnection);
         emit started();
         return;
     }
@@ -324,8 +374,10 @@ void SingBoxManager::routeInstallFinished(bool success, const QString &errorMess
     emit startFailed(m_lastError);
 }
 
-void SingBoxManager::workerStartFailed(const QString &message)
+void SingBoxManager::workerStartFailed(quint64 run, const QString &message)
 {
+    if (!isLatestRun(run))
+        return;
     if (m_starting)
         setStartPending(false);
     else if (!m_running)
@@ -336,26 +388,18 @@ void SingBoxManager::workerStartFailed(const QString &message)
     emit startFailed(message);
 }
 
-void SingBoxManager::workerProcessError(const QString &message)
+void SingBoxManager::workerProcessError(quint64 run, const QString &message)
 {
+    if (!isLatestRun(run))
+        return;
     setLastError(message);
     emit processError(message);
 }
 
-void SingBoxManager::workerSkippedRun()
+void SingBoxManager::workerFinished(quint64 run, int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning)
 {
-    // The worker skipped a real run because a stop or restart came during the
-    // check run. Only a pending restart has to be carried out here; a plain stop
-    // has already left the starting state, and a start made meanwhile is on its way.
-    if (!m_restartPending)
+    if (!isLatestRun(run))
         return;
-    m_restartPending = false;
-    setStartPending(false);
-    startWithConfig(QString());
-}
-
-void SingBoxManager::workerFinished(int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning)
-{
     if (m_starting) {
         setStartPending(false);
         if (m_running) {
@@ -382,9 +426,9 @@ void SingBoxManager::workerFinished(int exitCode, QProcess::ExitStatus exitStatu
     }
 }
 
-void SingBoxManager::deliverOutput(const QString &text, bool standardError)
+void SingBoxManager::deliverOutput(quint64 run, const QString &text, bool standardError)
 {
-    if (m_outputEnabled && !text.isEmpty())
+    if (isLatestRun(run) && m_outputEnabled && !text.isEmpty())
         emit outputReceived(text, standardError);
 }
 

@@ -94,17 +94,19 @@ signals:
     void startFailed(const QString &message);
     void processError(const QString &message);
     void outputReceived(const QString &text, bool standardError);
-    // Internal: connected, queued, to the worker.
-    void startRequested(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                        const QByteArray &configJson);
+    // Internal: connected, queued, to the worker. run numbers the start.
+    void startRequested(quint64 run, const QString &program, const QStringList &arguments,
+                        const QString &workingDirectory, const QByteArray &configJson);
     void stopRequested();
 
 public slots:
-    void workerStarted();
-    void routeInstallFinished(bool success, const QString &errorMessage);
-    void workerFinished(int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning);
-    void workerStartFailed(const QString &message);
-    void deliverOutput(const QString &text, bool standardError);
+    // Reports of the worker, each about one run; those of an earlier run than
+    // the latest start are ignored.
+    void workerStarted(quint64 run);
+    void routeInstallFinished(quint64 run, bool success, const QString &errorMessage);
+    void workerFinished(quint64 run, int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning);
+    void workerStartFailed(quint64 run, const QString &message);
+    void deliverOutput(quint64 run, const QString &text, bool standardError);
     void updateNetworkStats();
 
 private:
@@ -116,9 +118,14 @@ private:
     bool failStart(const QString &message);
     bool ensurePaths(QString *error);
     bool ensureDataDirectory();
+    void requestRun();
     void beginRouteInstall();
-    void workerProcessError(const QString &message);
-    void workerSkippedRun();
+    void workerProcessError(quint64 run, const QString &message);
+    bool isLatestRun(quint64 run) const { return run == m_run; }
+    // True while the controller still wants the engine of run (any thread).
+    bool wantsRun(quint64 run) const { return m_wantedRun == run; }
+    void cancelRun();
+    void endEngineWithinBound();
     static QString displayPath(const QString &path);
     static QString normalisedPath(const QString &path);
     // Takes the normalised path into held; an empty or unchanged one is ignored.
@@ -156,8 +163,9 @@ private:
     std::unique_ptr<RouteTable> m_routeTable;
     QList<RouteEntry> m_installedRoutes;
     std::atomic_bool m_abortRequested{false};
-    // Counts the stop requests (stop, restart, shutdown), so that the worker can
-    // tell that one came during a check run even when a new start has cleared
-    // m_abortRequested since.
-    std::atomic_uint m_stopGeneration{0};
+    // The number of the latest start, and the run the controller still wants
+    // (0 once stop, restart or shutdown cancelled it): the worker reads it to
+    // skip a real run that nobody wants any more.
+    quint64 m_run = 0;
+    std::atomic<quint64> m_wantedRun{0};
 };

@@ -4,6 +4,7 @@
 #include "platform/ConfigPipe.h"
 #include "platform/ProcessLifetime.h"
 
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -63,6 +64,8 @@ SingBoxWorker::SingBoxWorker(SingBoxManager *manager, QObject *parent)
     m_flushTimer->setInterval(flushMilliseconds);
     m_startTimeout->setSingleShot(true);
     m_startTimeout->setInterval(startTimeoutMilliseconds);
+    // A coarse timer may fire up to 5% early.
+    m_startTimeout->setTimerType(Qt::PreciseTimer);
     ProcessLifetime::tieToProgram(*m_engineProcess);
 
     connect(m_forceKillTimer, &QTimer::timeout, this, [this] { onForceKill(); });
@@ -91,125 +94,176 @@ bool SingBoxWorker::engineIdle() const
 
 // ---- reports to the controller (queued, on its thread) ----
 
-void SingBoxWorker::reportStartFailure(const QString &message)
+void SingBoxWorker::reportStartFailure(quint64 run, const QString &message)
 {
     SingBoxManager *manager = m_manager;
-    QMetaObject::invokeMethod(manager, [manager, message] { manager->workerStartFailed(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        manager, [manager, run, message] { manager->workerStartFailed(run, message); }, Qt::QueuedConnection);
 }
 
 void SingBoxWorker::announceReady()
 {
     SingBoxManager *manager = m_manager;
-    QMetaObject::invokeMethod(manager, [manager] { manager->workerStarted(); }, Qt::QueuedConnection);
+    const quint64 run = m_engineRun;
+    QMetaObject::invokeMethod(manager, [manager, run] { manager->workerStarted(run); }, Qt::QueuedConnection);
 }
 
 void SingBoxWorker::deliverOutput(const QString &text, bool standardError)
 {
     SingBoxManager *manager = m_manager;
+    const quint64 run = m_engineRun;
     QMetaObject::invokeMethod(
-        manager, [manager, text, standardError] { manager->deliverOutput(text, standardError); }, Qt::QueuedConnection);
+        manager, [manager, run, text, standardError] { manager->deliverOutput(run, text, standardError); },
+        Qt::QueuedConnection);
 }
 
-void SingBoxWorker::reportSkippedRun()
+// ---- engine handles for killEngines ----
+
+void SingBoxWorker::holdEngine(ProcessHandle *slot, qint64 processId)
 {
-    SingBoxManager *manager = m_manager;
-    QMetaObject::invokeMethod(manager, [manager] { manager->workerSkippedRun(); }, Qt::QueuedConnection);
+    QMutexLocker lock(&m_handleMutex);
+    *slot = ProcessHandle(processId);
+}
+
+void SingBoxWorker::releaseEngine(ProcessHandle *slot)
+{
+    QMutexLocker lock(&m_handleMutex);
+    slot->reset();
+}
+
+void SingBoxWorker::killEngines()
+{
+    QMutexLocker lock(&m_handleMutex);
+    m_checkHandle.kill();
+    m_engineHandle.kill();
 }
 
 // ---- start ----
 
-void SingBoxWorker::start(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-                          const QByteArray &configJson)
+void SingBoxWorker::start(const StartRequest &request)
 {
-    if (!engineIdle())
-        return;
-    if (configJson.isEmpty()) {
-        reportStartFailure(QStringLiteral("vessin-server 启动配置为空"));
-        return;
-    }
-    const int configFlag = arguments.indexOf(QStringLiteral("-c"));
-    if (configFlag < 0 || configFlag == arguments.size() - 1) {
-        reportStartFailure(QStringLiteral("vessin-server 启动参数缺少配置入口"));
+    if (!engineIdle()) {
+        // The engine of an earlier run is still ending (stopped, or its start
+        // failed): this start follows its exit. Only the latest one waits.
+        m_deferredStart = request;
+        if (!m_forceKillTimer->isActive())
+            terminateEngine();
         return;
     }
+    if (request.configJson.isEmpty()) {
+        reportStartFailure(request.run, QStringLiteral("vessin-server 启动配置为空"));
+        return;
+    }
+    const int configFlag = request.arguments.indexOf(QStringLiteral("-c"));
+    if (configFlag < 0 || configFlag == request.arguments.size() - 1) {
+        reportStartFailure(request.run, QStringLiteral("vessin-server 启动参数缺少配置入口"));
+        return;
+    }
+    if (!runCheck(request))
+        return;
+    // A stop, restart or shutdown that came during the check run cancelled this
+    // run; the controller has moved on and expects nothing more of it.
+    if (!m_manager->wantsRun(request.run))
+        return;
+    launchEngine(request, configFlag);
+}
 
-    const unsigned stopGeneration = m_manager->m_stopGeneration;
+void SingBoxWorker::startDeferredRun()
+{
+    if (!m_deferredStart)
+        return;
+    const StartRequest request = std::move(*m_deferredStart);
+    m_deferredStart.reset();
+    if (!m_manager->wantsRun(request.run))
+        return;
+    // Once the process object is done with the exit that is being reported.
+    QMetaObject::invokeMethod(this, [this, request] { start(request); }, Qt::QueuedConnection);
+}
 
-    // Check run: the engine validates the configuration and must exit with 0.
-    {
-        ConfigPipe pipe;
-        int pipeError = 0;
-        if (!pipe.create(&pipeError)) {
-            reportStartFailure(QStringLiteral("无法创建配置校验管道（错误 %1）").arg(pipeError));
-            return;
-        }
-        QProcess check;
-        check.setWorkingDirectory(workingDirectory);
-        check.setProcessChannelMode(QProcess::MergedChannels);
-        check.start(program, {QStringLiteral("check"), QStringLiteral("-c"), pipe.path(), QStringLiteral("--disable-color")});
-        if (!check.waitForStarted(processStartMilliseconds)) {
-            pipe.close();
-            reportStartFailure(QStringLiteral("vessin-server 配置校验进程启动失败：") + check.errorString());
-            return;
-        }
-        QString handoverError;
-        const bool delivered = writeConfigPipe(pipe, check, configJson, &handoverError);
+// The engine validates the configuration and must exit with 0.
+bool SingBoxWorker::runCheck(const StartRequest &request)
+{
+    ConfigPipe pipe;
+    int pipeError = 0;
+    if (!pipe.create(&pipeError)) {
+        reportStartFailure(request.run, QStringLiteral("无法创建配置校验管道（错误 %1）").arg(pipeError));
+        return false;
+    }
+    QProcess check;
+    ProcessLifetime::tieToProgram(check);
+    check.setWorkingDirectory(request.workingDirectory);
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(request.program,
+                {QStringLiteral("check"), QStringLiteral("-c"), pipe.path(), QStringLiteral("--disable-color")});
+    if (!check.waitForStarted(processStartMilliseconds)) {
         pipe.close();
-        const bool finished = delivered && (check.state() == QProcess::NotRunning
-                                            || check.waitForFinished(checkFinishMilliseconds));
-        if (!finished) {
-            check.kill();
-            check.waitForFinished(killWaitMilliseconds);
-            reportStartFailure(handoverError.isEmpty() ? QStringLiteral("vessin-server 配置校验超时") : handoverError);
-            return;
-        }
-        if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
-            const QString output = QString::fromUtf8(check.readAll()).trimmed();
-            reportStartFailure(output.isEmpty() ? QStringLiteral("vessin-server 配置校验失败")
-                                                : QStringLiteral("vessin-server 配置校验失败：") + output);
-            return;
-        }
+        reportStartFailure(request.run, QStringLiteral("vessin-server 配置校验进程启动失败：") + check.errorString());
+        return false;
     }
-
-    if (m_manager->m_abortRequested || m_manager->m_stopGeneration != stopGeneration) {
-        // A stop, restart or shutdown came during the check run (a start made
-        // after a stop clears the abort flag, hence the count). Say so, so that a
-        // pending restart is not left waiting for an engine exit that never comes.
-        reportSkippedRun();
-        return;
+    holdEngine(&m_checkHandle, check.processId());
+    QString handoverError;
+    const bool delivered = writeConfigPipe(pipe, check, request.configJson, &handoverError);
+    pipe.close();
+    const bool finished =
+        delivered && (check.state() == QProcess::NotRunning || check.waitForFinished(checkFinishMilliseconds));
+    if (!finished) {
+        check.kill();
+        check.waitForFinished(killWaitMilliseconds);
     }
+    releaseEngine(&m_checkHandle);
+    if (!finished) {
+        reportStartFailure(request.run,
+                           handoverError.isEmpty() ? QStringLiteral("vessin-server 配置校验超时") : handoverError);
+        return false;
+    }
+    if (check.exitStatus() != QProcess::NormalExit || check.exitCode() != 0) {
+        const QString output = QString::fromUtf8(check.readAll()).trimmed();
+        reportStartFailure(request.run, output.isEmpty() ? QStringLiteral("vessin-server 配置校验失败")
+                                                         : QStringLiteral("vessin-server 配置校验失败：") + output);
+        return false;
+    }
+    return true;
+}
 
-    // Real run.
+void SingBoxWorker::launchEngine(const StartRequest &request, int configFlag)
+{
+    // Output still pending from the earlier run goes out under its number.
+    flushOutput();
+    m_engineRun = request.run;
     m_startAnnounced = false;
     m_reachedRunning = false;
     m_startScanText.clear();
     ConfigPipe pipe;
     int pipeError = 0;
     if (!pipe.create(&pipeError)) {
-        reportStartFailure(QStringLiteral("无法创建运行配置管道（错误 %1）").arg(pipeError));
+        reportStartFailure(request.run, QStringLiteral("无法创建运行配置管道（错误 %1）").arg(pipeError));
         return;
     }
-    QStringList runArguments = arguments;
+    QStringList runArguments = request.arguments;
     runArguments[configFlag + 1] = pipe.path();
-    m_engineProcess->setProgram(program);
+    m_engineProcess->setProgram(request.program);
     m_engineProcess->setArguments(runArguments);
-    m_engineProcess->setWorkingDirectory(workingDirectory);
+    m_engineProcess->setWorkingDirectory(request.workingDirectory);
     m_engineProcess->setProcessChannelMode(QProcess::SeparateChannels);
     m_engineProcess->start(QIODevice::ReadWrite);
     if (!m_engineProcess->waitForStarted(processStartMilliseconds)) {
         pipe.close();
         const QString text = m_engineProcess->errorString();
-        reportStartFailure(text.isEmpty() ? QStringLiteral("vessin-server 启动失败")
-                                          : QStringLiteral("vessin-server 启动失败：") + text);
+        reportStartFailure(request.run, text.isEmpty() ? QStringLiteral("vessin-server 启动失败")
+                                                       : QStringLiteral("vessin-server 启动失败：") + text);
         return;
     }
+    holdEngine(&m_engineHandle, m_engineProcess->processId());
     QString handoverError;
-    const bool delivered = writeConfigPipe(pipe, *m_engineProcess, configJson, &handoverError);
+    const bool delivered = writeConfigPipe(pipe, *m_engineProcess, request.configJson, &handoverError);
     pipe.close();
     if (!delivered) {
+        // Reported before the engine is ended, so that the views learn why the
+        // start failed rather than that the engine exited; its exit is silent.
+        m_startTimeout->stop();
+        reportStartFailure(request.run, handoverError);
         m_engineProcess->kill();
         m_engineProcess->waitForFinished(killWaitMilliseconds);
-        reportStartFailure(handoverError);
     }
 }
 
@@ -220,7 +274,6 @@ void SingBoxWorker::onEngineStarted()
     // The engine is tied to the program's life by the process set-up itself.
     m_startTimeout->start();
 }
-
 void SingBoxWorker::queueOutput(bool standardError)
 {
     const QByteArray bytes =
@@ -263,7 +316,7 @@ void SingBoxWorker::flushOutput()
 
 void SingBoxWorker::onStartTimeout()
 {
-    reportStartFailure(QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
+    reportStartFailure(m_engineRun, QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
     terminateEngine();
 }
 
@@ -292,12 +345,18 @@ void SingBoxWorker::onEngineFinished(int exitCode, QProcess::ExitStatus exitStat
 {
     m_forceKillTimer->stop();
     m_startTimeout->stop();
+    releaseEngine(&m_engineHandle);
     m_manager->removeRoutes();
     const bool wasRunning = std::exchange(m_reachedRunning, false);
     SingBoxManager *manager = m_manager;
+    const quint64 run = m_engineRun;
     QMetaObject::invokeMethod(
-        manager, [manager, exitCode, exitStatus, wasRunning] { manager->workerFinished(exitCode, exitStatus, wasRunning); },
+        manager,
+        [manager, run, exitCode, exitStatus, wasRunning] {
+            manager->workerFinished(run, exitCode, exitStatus, wasRunning);
+        },
         Qt::QueuedConnection);
+    startDeferredRun();
 }
 
 void SingBoxWorker::onEngineError(QProcess::ProcessError error)
@@ -306,7 +365,7 @@ void SingBoxWorker::onEngineError(QProcess::ProcessError error)
     switch (error) {
     case QProcess::FailedToStart:
         m_manager->removeRoutes();
-        reportStartFailure(text.isEmpty() ? QStringLiteral("vessin-server 启动失败")
+        reportStartFailure(m_engineRun, text.isEmpty() ? QStringLiteral("vessin-server 启动失败")
                                           : QStringLiteral("vessin-server 启动失败：") + text);
         return;
     case QProcess::Crashed:
@@ -314,8 +373,9 @@ void SingBoxWorker::onEngineError(QProcess::ProcessError error)
     default:
         if (!text.isEmpty()) {
             SingBoxManager *manager = m_manager;
-            QMetaObject::invokeMethod(manager, [manager, text] { manager->workerProcessError(text); },
-                                      Qt::QueuedConnection);
+            const quint64 run = m_engineRun;
+            QMetaObject::invokeMethod(
+                manager, [manager, run, text] { manager->workerProcessError(run, text); }, Qt::QueuedConnection);
         }
         return;
     }
@@ -323,11 +383,12 @@ void SingBoxWorker::onEngineError(QProcess::ProcessError error)
 
 // ---- controller requests ----
 
-void SingBoxWorker::installGameRoutes(const QVariantList &ipList, const QString &gateway, const QString &device)
+void SingBoxWorker::installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway,
+                                      const QString &device)
 {
     QString error;
     bool success = false;
-    if (!m_manager->m_abortRequested) {
+    if (!m_manager->m_abortRequested && m_manager->wantsRun(run) && run == m_engineRun) {
         success = m_manager->installRoutes(ipList, gateway, device, &error);
         // The process object learns of an exit only from this thread's event
         // loop, which the route commands kept busy: ask the system as well.
@@ -339,16 +400,19 @@ void SingBoxWorker::installGameRoutes(const QVariantList &ipList, const QString 
     }
     SingBoxManager *manager = m_manager;
     QMetaObject::invokeMethod(
-        manager, [manager, success, error] { manager->routeInstallFinished(success, error); }, Qt::QueuedConnection);
+        manager, [manager, run, success, error] { manager->routeInstallFinished(run, success, error); },
+        Qt::QueuedConnection);
 }
 
-void SingBoxWorker::setReachedRunning()
+void SingBoxWorker::setReachedRunning(quint64 run)
 {
-    m_reachedRunning = true;
+    if (run == m_engineRun && !engineIdle())
+        m_reachedRunning = true;
 }
 
 void SingBoxWorker::shutdownEngine()
 {
+    m_deferredStart.reset();
     m_forceKillTimer->stop();
     m_startTimeout->stop();
     if (engineIdle())

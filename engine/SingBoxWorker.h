@@ -1,11 +1,16 @@
 #pragma once
 
+#include "platform/ProcessHandle.h"
+
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <optional>
 
 class QTimer;
 class SingBoxManager;
@@ -14,7 +19,8 @@ class SingBoxManager;
 // thread: the configuration check run and the real run of the engine, each fed
 // through a fresh configuration pipe, the start line, the output batches, the
 // start time-out, terminate and kill. Every outcome goes back to the controller
-// as a queued call; the worker emits no signals of its own.
+// as a queued call carrying the number of the run it is about; the worker emits
+// no signals of its own.
 class SingBoxWorker : public QObject
 {
 public:
@@ -29,19 +35,31 @@ public:
     static constexpr int pendingTextLimit = 65536;
     static constexpr int scanTextLimit = 16384;
 
+    struct StartRequest {
+        quint64 run = 0;
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+        QByteArray configJson;
+    };
+
     explicit SingBoxWorker(SingBoxManager *manager, QObject *parent = nullptr);
     ~SingBoxWorker() override;
 
-    // Targets of the controller's queued requests.
-    void start(const QString &program, const QStringList &arguments, const QString &workingDirectory,
-               const QByteArray &configJson);
+    // Targets of the controller's queued requests. A start that finds the
+    // engine of an earlier run still ending waits for its end.
+    void start(const StartRequest &request);
     void stop();
-    void installGameRoutes(const QVariantList &ipList, const QString &gateway, const QString &device);
-    void setReachedRunning();
-    // The worker side of the controller's blocking shutdown.
+    void installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway, const QString &device);
+    void setReachedRunning(quint64 run);
+    // The worker side of the controller's shutdown.
     void shutdownEngine();
+    // Kills every engine process of the worker at once; safe from any thread.
+    void killEngines();
 
 private:
+    bool runCheck(const StartRequest &request);
+    void launchEngine(const StartRequest &request, int configFlag);
     void onEngineStarted();
     void onEngineFinished(int exitCode, QProcess::ExitStatus exitStatus);
     void onEngineError(QProcess::ProcessError error);
@@ -51,11 +69,13 @@ private:
     void onForceKill();
     void terminateEngine();
     bool engineIdle() const;
+    void startDeferredRun();
+    void holdEngine(ProcessHandle *slot, qint64 processId);
+    void releaseEngine(ProcessHandle *slot);
 
-    void reportStartFailure(const QString &message);
+    void reportStartFailure(quint64 run, const QString &message);
     void announceReady();
     void deliverOutput(const QString &text, bool standardError);
-    void reportSkippedRun();
 
     SingBoxManager *m_manager = nullptr;
     QProcess *m_engineProcess = nullptr;
@@ -67,4 +87,13 @@ private:
     QString m_startScanText;
     bool m_startAnnounced = false;
     bool m_reachedRunning = false;
+    // The run whose engine m_engineProcess holds (or last held).
+    quint64 m_engineRun = 0;
+    // A start that waits for the engine of an earlier run to end.
+    std::optional<StartRequest> m_deferredStart;
+    // Handles on the check run's and the real run's processes while they may
+    // be alive, for killEngines from another thread.
+    QMutex m_handleMutex;
+    ProcessHandle m_checkHandle;
+    ProcessHandle m_engineHandle;
 };

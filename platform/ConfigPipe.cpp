@@ -1,24 +1,86 @@
 #include "ConfigPipe.h"
 
+#include "platform/ProcessHandle.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 #include <QUuid>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// A folder of this user that nobody else may enter.
+bool isPrivateFolder(const std::string &path)
+{
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+           && (info.st_mode & 077) == 0;
+}
+
+// True when no other user can rename the folder's entries: it is this user's
+// or root's, and either nobody else may write to it or it is sticky.
+bool keepsEntriesInPlace(const std::string &path)
+{
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return false;
+    return (info.st_mode & S_ISVTX) || (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder with its links resolved, when neither it nor any folder above it
+// lets another user rename what it holds; empty otherwise.
+std::string safeParent(const QString &folder)
+{
+    char resolved[PATH_MAX];
+    if (folder.isEmpty() || !::realpath(QFile::encodeName(folder).constData(), resolved))
+        return {};
+    std::string current = resolved;
+    for (;;) {
+        if (!keepsEntriesInPlace(current))
+            return {};
+        if (current == "/")
+            return resolved;
+        const std::size_t slash = current.find_last_of('/');
+        current = slash == 0 ? std::string("/") : current.substr(0, slash);
+    }
+}
+
+// Where the private folder may go, best first.
+std::vector<std::string> candidateBases()
+{
+    std::vector<std::string> bases;
+    // Only a runtime folder of our own: in another user's folder (an inherited
+    // XDG_RUNTIME_DIR) that user could swap the pipe folder.
+    const std::string runtime = safeParent(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (!runtime.empty() && isPrivateFolder(runtime))
+        bases.push_back(runtime);
+    // A temporary folder of another user (TMPDIR kept by "sudo -E") is no place either.
+    const std::string temporary = safeParent(QDir::tempPath());
+    if (!temporary.empty())
+        bases.push_back(temporary);
+    const std::string run = safeParent(QStringLiteral("/run"));
+    if (!run.empty())
+        bases.push_back(run);
+    return bases;
+}
 
 // Holds the process's private pipe folder and removes it at exit.
 class PrivateFolder
@@ -37,8 +99,8 @@ public:
             return QString::fromStdString(m_path);
         m_path.clear();
         int lastError = 0;
-        for (const QString &base : candidateBases()) {
-            std::string pattern = QFile::encodeName(QDir(base).filePath(QStringLiteral("vessin-XXXXXX"))).toStdString();
+        for (const std::string &base : candidateBases()) {
+            std::string pattern = (base == "/" ? std::string() : base) + "/vessin-XXXXXX";
             // mkdtemp makes the folder with mode 0700.
             if (::mkdtemp(pattern.data())) {
                 m_path = pattern;
@@ -52,27 +114,6 @@ public:
     }
 
 private:
-    // A folder of this user that nobody else may enter.
-    static bool isPrivateFolder(const std::string &path)
-    {
-        struct stat info = {};
-        return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-               && (info.st_mode & 077) == 0;
-    }
-
-    static QStringList candidateBases()
-    {
-        QStringList bases;
-        // Only a runtime folder of our own: in another user's folder (an
-        // inherited XDG_RUNTIME_DIR) that user could swap the pipe folder and
-        // read the configuration along with the engine.
-        const QString runtimeDirectory = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (!runtimeDirectory.isEmpty() && isPrivateFolder(QFile::encodeName(runtimeDirectory).toStdString()))
-            bases << runtimeDirectory;
-        bases << QDir::tempPath();
-        return bases;
-    }
-
     QMutex m_mutex;
     std::string m_path;
 };
@@ -91,6 +132,11 @@ void ignoreBrokenPipeSignal()
         return true;
     }();
     Q_UNUSED(done);
+}
+
+std::string descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 // True while the process exists and has not yet ended (a zombie counts as ended).
@@ -132,6 +178,59 @@ bool processHoldsFile(qint64 processId, dev_t device, ino_t inode)
     return found;
 }
 
+bool readable(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd ready{fd, POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0;
+}
+
+// Sleeps until one of the descriptors (a negative one is left out) is ready or the time has passed.
+void waitForAny(pollfd *fds, nfds_t count, qint64 nanoseconds)
+{
+    nanoseconds = qMax<qint64>(nanoseconds, 0);
+    const timespec timeout{time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)};
+    ::ppoll(fds, count, &timeout, nullptr);
+}
+
+void drain(int fd)
+{
+    char buffer[4096];
+    while (::read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+// One inotify instance per thread, kept for the thread's life: each pipe adds
+// and removes a watch of its own, which is cheap, while closing an instance
+// waits for the kernel to retire its marks (up to tens of milliseconds).
+class OpenEvents
+{
+public:
+    OpenEvents()
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+    }
+    ~OpenEvents()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+int openEventsOfThisThread()
+{
+    static thread_local OpenEvents events;
+    return events.fd();
+}
+
+constexpr qint64 firstReaderStepNanoseconds = 50000;
+constexpr qint64 longestStepNanoseconds = 1000000;
+
 } // namespace
 
 ConfigPipe::~ConfigPipe()
@@ -155,72 +254,145 @@ bool ConfigPipe::create(int *errorCode)
             *errorCode = error;
         return false;
     }
-    const QString name = QStringLiteral("vessin-config-%1")
-                             .arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QString path = QDir(folder).filePath(name);
-    if (::mkfifo(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR) != 0) {
+    const QString name = QStringLiteral("vessin-config-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    m_path = QDir(folder).filePath(name);
+    if (::mkfifo(QFile::encodeName(m_path).constData(), S_IRUSR | S_IWUSR) != 0) {
+        error = errno;
+        m_path.clear();
         if (errorCode)
-            *errorCode = errno;
+            *errorCode = error;
         return false;
     }
-    m_path = path;
+    if (!openWriteEnd(&error)) {
+        close();
+        if (errorCode)
+            *errorCode = error;
+        return false;
+    }
     return true;
+}
+
+// Opens the FIFO once, by its path, and from then on uses only that descriptor:
+// the write end is opened again through it, and the reader is watched on it.
+bool ConfigPipe::openWriteEnd(int *errorCode)
+{
+    // Opening the read end does not wait for a writer; it lets the write end open at once.
+    const int readFd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (readFd < 0) {
+        *errorCode = errno;
+        return false;
+    }
+    struct stat info = {};
+    if (::fstat(readFd, &info) != 0 || !S_ISFIFO(info.st_mode) || info.st_uid != ::geteuid()) {
+        *errorCode = EPERM;
+        ::close(readFd);
+        return false;
+    }
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_writeFd = ::open(descriptorPath(readFd).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    *errorCode = errno;
+    ::close(readFd);
+    if (m_writeFd < 0)
+        return false;
+    // Every later open of the FIFO is a reader's: with the write end open it
+    // does not block, so it shows up at once. Without inotify the wait polls.
+    const int events = openEventsOfThisThread();
+    m_openWatch = events < 0 ? -1 : ::inotify_add_watch(events, descriptorPath(m_writeFd).c_str(), IN_OPEN);
+    m_openEvents = m_openWatch < 0 ? -1 : events;
+    return true;
+}
+
+bool ConfigPipe::readerPresent() const
+{
+    // A write end reports an error condition while no reader holds the FIFO.
+    pollfd state{m_writeFd, POLLOUT, 0};
+    return ::poll(&state, 1, 0) > 0 && !(state.revents & POLLERR);
 }
 
 ConfigPipe::Delivery ConfigPipe::deliver(qint64 processId, const QByteArray &data)
 {
-    const QByteArray nativePath = QFile::encodeName(m_path);
-    const QDeadlineTimer deadline(readerWaitMilliseconds);
+    if (m_writeFd < 0)
+        return {Outcome::ConnectFailed, EBADF};
+    const ProcessHandle engine(processId);
+    Delivery delivery = waitForEngine(processId, engine.descriptor());
+    if (delivery.outcome != Outcome::Delivered)
+        return delivery;
+    delivery = write(data, engine.descriptor());
+    if (delivery.outcome == Outcome::Delivered) {
+        ::close(m_writeFd);
+        m_writeFd = -1;
+    }
+    return delivery;
+}
 
-    // Opening the write end without blocking fails with ENXIO until a reader is there.
-    while (m_writeFd < 0) {
-        const int fd = ::open(nativePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            m_writeFd = fd;
-            break;
+ConfigPipe::Delivery ConfigPipe::waitForEngine(qint64 processId, int engineEnd)
+{
+    const QDeadlineTimer deadline(readerWaitMilliseconds, Qt::PreciseTimer);
+    const bool eventDriven = m_openEvents >= 0 && engineEnd >= 0;
+    qint64 readerStep = firstReaderStepNanoseconds;
+    for (;;) {
+        const bool reader = readerPresent();
+        // The reader's descriptor shows up in /proc a moment after its open returns.
+        if (reader && processHoldsFile(processId, m_device, m_inode))
+            return {Outcome::Delivered, 0};
+        const bool ended = engineEnd >= 0 ? readable(engineEnd) : !processAlive(processId);
+        if (ended || deadline.hasExpired()) {
+            if (reader)
+                return {Outcome::ForeignReader, foreignReaderErrorCode};
+            return {ended ? Outcome::EngineGone : Outcome::TimedOut, 0};
         }
-        const int error = errno;
+        qint64 step = deadline.remainingTimeNSecs();
+        if (reader) {
+            step = qMin(step, readerStep);
+            readerStep = qMin(readerStep * 2, longestStepNanoseconds);
+        } else if (!eventDriven) {
+            step = qMin(step, longestStepNanoseconds);
+        }
+        pollfd events[2] = {{m_openEvents, POLLIN, 0}, {engineEnd, POLLIN, 0}};
+        waitForAny(events, 2, step);
+        if (m_openEvents >= 0)
+            drain(m_openEvents);
+    }
+}
+
+ConfigPipe::Delivery ConfigPipe::write(const QByteArray &data, int engineEnd)
+{
+    const QDeadlineTimer deadline(writeWaitMilliseconds, Qt::PreciseTimer);
+    qsizetype written = 0;
+    bool engineEnded = false;
+    while (written < data.size()) {
+        const ssize_t count = ::write(m_writeFd, data.constData() + written, size_t(data.size() - written));
+        if (count > 0) {
+            written += count;
+            continue;
+        }
+        const int error = count < 0 ? errno : EIO;
         if (error == EINTR)
             continue;
-        if (error != ENXIO)
-            return {Outcome::ConnectFailed, error};
-        if (!processAlive(processId))
+        if (error != EAGAIN)
+            return {Outcome::WriteFailed, error};
+        // The pipe is full: the engine has not read it yet.
+        if (engineEnded)
             return {Outcome::EngineGone, 0};
         if (deadline.hasExpired())
             return {Outcome::TimedOut, 0};
-        QThread::msleep(readerPollMilliseconds);
+        pollfd events[2] = {{m_writeFd, POLLOUT, 0}, {engineEnd, POLLIN, 0}};
+        waitForAny(events, 2, engineEnd >= 0 ? deadline.remainingTimeNSecs()
+                                             : qMin(deadline.remainingTimeNSecs(), longestStepNanoseconds));
+        engineEnded = engineEnd >= 0 && (events[1].revents & POLLIN);
     }
-
-    // The reader's descriptor shows up in /proc a moment after its open returns.
-    struct stat fifo = {};
-    if (::fstat(m_writeFd, &fifo) != 0)
-        return {Outcome::ConnectFailed, errno};
-    while (!processHoldsFile(processId, fifo.st_dev, fifo.st_ino)) {
-        if (deadline.hasExpired() || !processAlive(processId))
-            return {Outcome::ForeignReader, foreignReaderErrorCode};
-        QThread::msleep(2);
-    }
-
-    const int flags = ::fcntl(m_writeFd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(m_writeFd, F_SETFL, flags & ~O_NONBLOCK);
-
-    qint64 written = 0;
-    while (written < data.size()) {
-        const ssize_t count = ::write(m_writeFd, data.constData() + written, size_t(data.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return {Outcome::WriteFailed, count < 0 ? errno : EIO};
-        written += count;
-    }
-    ::close(m_writeFd);
-    m_writeFd = -1;
     return {Outcome::Delivered, 0};
 }
 
 void ConfigPipe::close()
 {
+    if (m_openEvents >= 0) {
+        ::inotify_rm_watch(m_openEvents, m_openWatch);
+        drain(m_openEvents);
+        m_openEvents = -1;
+        m_openWatch = -1;
+    }
     if (m_writeFd >= 0) {
         ::close(m_writeFd);
         m_writeFd = -1;

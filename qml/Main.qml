@@ -5,6 +5,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import "games/GameListLogic.js" as GameListLogic
+import "GameSelection.js" as GameSelection
+import "NodeLogic.js" as NodeLogic
 import "recharge/RechargeLogic.js" as RechargeLogic
 import "RunLog.js" as RunLog
 import "WindowLogic.js" as WindowLogic
@@ -87,7 +89,9 @@ ApplicationWindow {
     readonly property var games: globalData.gamePageLoaded ? globalData.games : globalData.commonGames
     readonly property var commonGames: globalData.commonGames
     readonly property bool commonGamesLoaded: globalData.commonGamesLoaded
+    readonly property bool gameCatalogLoaded: globalData.gamePageLoaded
     readonly property int gamePage: globalData.gamePage
+    readonly property int gamePageSize: globalData.gamePageSize
     readonly property int gameTotal: globalData.gameTotal
     readonly property int gameTotalPages: globalData.gameTotalPages
     readonly property var allKnownGames: WindowLogic.knownGames([commonGames, games])
@@ -134,7 +138,7 @@ ApplicationWindow {
     // The window's own log lines: the run log, and the console unless
     // forwardToConsole is false.
     function appendAppLog(message, error, forwardToConsole) {
-        var text = RunLog.textOf(message)
+        var text = WindowLogic.textOf(message)
         if (forwardToConsole !== false)
             console.info(text)
         appendSingBoxLog(text, !!error)
@@ -164,11 +168,328 @@ ApplicationWindow {
         perfLastTickMs = now
     }
 
+    // Game selection
+
+    function signedIn() {
+        return globalData.loggedIn && globalData.userId > 0
+    }
+
+    // Acceleration is up or on its way: the game and the node stay as they are.
+    function accelerationBusy() {
+        return boosting || singBoxManager.running || singBoxManager.starting
+    }
+
+    function gameFor(id) {
+        return gamesById[String(id)] || allKnownGames[0] || GameListLogic.emptyGame()
+    }
+
+    function gameIcon(game) {
+        return GameListLogic.imageSource(game, assetRoot, "icon")
+    }
+
+    function gameBackground(game) {
+        return GameListLogic.imageSource(game, assetRoot, "background")
+    }
+
+    function gameIpList(game) {
+        return GameSelection.ipList(game)
+    }
+
+    // Asks the catalogue for the game's address list unless it has one, the
+    // key was answered before, or that request is still outstanding.
+    function requestGameDetail(game, reason) {
+        var record = game || ({})
+        var packageName = WindowLogic.textOf(record.package_name || record.packageName).trim()
+        var country = WindowLogic.textOf(record.country || server).trim()
+        if (packageName.length === 0 || country.length === 0) {
+            gameDetailLoading = false
+            return
+        }
+        var key = GameSelection.detailKey(packageName, country)
+        var answered = loadedGameDetailKeys[key] === true && reason !== "start-without-ip-list"
+        if (gameIpList(record).length > 0 || answered) {
+            if (gameDetailKey === key)
+                gameDetailLoading = false
+            return
+        }
+        if (gameDetailLoading && gameDetailKey === key)
+            return
+        gameDetailKey = key
+        gameDetailLoading = true
+        appendAppLog("[UI] 请求游戏详情 reason=" + (reason || "unknown") + " package=" + packageName + " country="
+                     + country, false, false)
+        gameListApi.loadDetail(packageName, country)
+    }
+
+    function chooseGame(gameOrId) {
+        if (accelerationBusy()) {
+            toast("请先停止当前加速，再切换游戏", true)
+            return
+        }
+        var game = gameOrId !== null && typeof gameOrId === "object" ? gameOrId : gameFor(gameOrId)
+        if (!game || WindowLogic.textOf(game.id).length === 0)
+            return
+        selectedGame = game
+        gameId = WindowLogic.textOf(game.id)
+        server = GameSelection.serverOf(game)
+        line = "正在加载线路"
+        selectedNode = ({})
+        // The old node's configuration request, if any, no longer counts.
+        routeConfigLoading = false
+        serverMenu = false
+        modeMenu = false
+        nodeDialog = false
+        tab = "home"
+        tabIndex = 0
+        requestGameDetail(game, "game-changed")
+        if (signedIn())
+            requestRoutes("game-changed")
+        toast("已切换：" + WindowLogic.textOf(game.name) + " · " + server)
+    }
+
+    // Keeps the current game one that the lists know, after every list change.
+    function ensureSelectedGame() {
+        if (allKnownGames.length === 0)
+            return
+        var selected = gamesById[gameId]
+        if (!selected) {
+            if (WindowLogic.textOf(selectedGame.id) === gameId) {
+                selected = selectedGame
+            } else {
+                selected = allKnownGames[0]
+                gameId = WindowLogic.textOf(selected.id)
+                server = GameSelection.serverOf(selected)
+            }
+        }
+        selectedGame = selected
+        requestGameDetail(selected, "game-selected")
+        if (signedIn() && nodes.length === 0 && !routesLoading)
+            Qt.callLater(function() { window.requestRoutes("game-selected") })
+    }
+
+    function handleGameDetail(detail) {
+        var packageName = WindowLogic.textOf(detail.package_name)
+        var country = WindowLogic.textOf(detail.country)
+        var addresses = gameIpList(detail)
+        var currentPackage = WindowLogic.textOf(currentGame.package_name || currentGame.packageName)
+        var currentCountry = WindowLogic.textOf(currentGame.country || server)
+        var key = GameSelection.detailKey(packageName, country)
+        if (packageName.length > 0 && country.length > 0)
+            loadedGameDetailKeys = GameSelection.withKey(loadedGameDetailKeys, key)
+        if (packageName === currentPackage && country === currentCountry)
+            selectedGame = GameSelection.merged(currentGame, detail)
+        if (key === gameDetailKey)
+            gameDetailLoading = false
+        appendAppLog("[UI] 游戏详情已更新 package=" + packageName + " country=" + country + " ipCount="
+                     + addresses.length, false, false)
+        appendAppLog("[GameIP] 服务端IP列表 package=" + packageName + " country=" + country + " count="
+                     + addresses.length + " ips=" + (addresses.length > 0 ? addresses.join(", ") : "<empty>"),
+                     addresses.length === 0)
+    }
+
+    function handleGameListFailure(operation, message) {
+        if (operation === "detail") {
+            gameDetailLoading = false
+            toast(message || "游戏 IP 列表加载失败", true)
+            appendAppLog("[UI] 游戏详情失败 message=" + message, true)
+            return
+        }
+        toast(message || "游戏列表加载失败", true)
+    }
+
     function restoreRecentGame() {
         var recent = WindowLogic.recentGame(globalData.recentBoostedGame)
         if (!recent)
             return
-        appendAppLog("[UI] 已恢复最近加速游戏：" + RunLog.textOf(recent.name), false, false)
+        appendAppLog("[UI] 已恢复最近加速游戏：" + WindowLogic.textOf(recent.name), false, false)
+        requestGameDetail(recent, "recent-game-restored")
+    }
+
+    // Routes and nodes
+
+    function routeGamePayload() {
+        var game = currentGame || ({})
+        return {
+            id: WindowLogic.textOf(game.id || gameId),
+            package_name: WindowLogic.textOf(game.package_name || game.packageName || ""),
+            country: WindowLogic.textOf(game.country || server || ""),
+            server: WindowLogic.textOf(server || "")
+        }
+    }
+
+    // The key of a node-configuration request, the acceleration client's own,
+    // so that its replies name the node by the same text.
+    function nodeRequestKey(node) {
+        return node ? acceleratorApi.nodeRequestKey(node) : ""
+    }
+
+    function nodeStableKey(node) {
+        return NodeLogic.stableKey(node)
+    }
+
+    function nodeRequestable(node) {
+        return nodeRequestKey(node).length > 0
+    }
+
+    // A configuration reply names its node by the request key; a node whose
+    // id and node_id differ is found by either.
+    function nodeAnswers(node, nodeId) {
+        return !!node && nodeId.length > 0
+                && (nodeRequestKey(node) === nodeId || WindowLogic.textOf(node.node_id) === nodeId)
+    }
+
+    function selectedRouteConfig() {
+        return NodeLogic.configText(selectedNode)
+    }
+
+    function nodeKind(node) {
+        return NodeLogic.kind(node)
+    }
+
+    function nodeKindLabel(node) {
+        return NodeLogic.kindLabel(node)
+    }
+
+    function nodeTypeLabel(node) {
+        return NodeLogic.typeLabel(node)
+    }
+
+    function nodeDetailLabel(node) {
+        return NodeLogic.detailLabel(node)
+    }
+
+    function nodeKindColor(node) {
+        return NodeLogic.kindColor(node, neon, primary)
+    }
+
+    function nodeKindIcon(node) {
+        return NodeLogic.kindIcon(node)
+    }
+
+    function resetRouteState(lineText) {
+        nodes = []
+        selectedNode = ({})
+        routeConfigLoading = false
+        line = lineText
+    }
+
+    function requestRoutes(reason) {
+        if (!signedIn()) {
+            resetRouteState("登录后加载线路")
+            return
+        }
+        var id = WindowLogic.textOf(currentGame.id)
+        if (id.length === 0 || !acceleratorApi)
+            return
+        routesLoading = true
+        routeError = ""
+        appendAppLog("[UI] 请求实时线路 reason=" + (reason || "unknown") + " gameId=" + id, false, false)
+        acceleratorApi.loadRoutes(globalData.userId, routeGamePayload())
+    }
+
+    function handleRoutes(routes, loadedGameId) {
+        var forGame = WindowLogic.textOf(loadedGameId)
+        if (forGame !== gameId) {
+            appendAppLog("[UI] 忽略过期线路回调 gameId=" + forGame + " current=" + gameId, false, false)
+            return
+        }
+        routesLoading = false
+        nodes = routes || []
+        routeError = nodes.length === 0 ? "当前游戏暂无可用线路" : ""
+
+        var savedKey = WindowLogic.textOf(globalData.savedGameRouteSelection(forGame))
+        var currentKey = nodeStableKey(selectedNode)
+        var target = currentKey.length > 0 ? currentKey : savedKey
+        var choice = NodeLogic.choose(nodes, target)
+        if (choice) {
+            selectedNode = choice
+            line = WindowLogic.textOf(choice.name)
+        } else {
+            selectedNode = ({})
+            line = nodes.length > 0 ? "线路均已满" : "暂无可用线路"
+        }
+        if (nodeRequestable(selectedNode) && selectedRouteConfig() === "")
+            requestNodeConfig(selectedNode, "route-list-default")
+        var restored = choice && savedKey.length > 0 && nodeStableKey(choice) === savedKey
+        appendAppLog("[UI] 实时线路已更新 count=" + nodes.length + " gameId=" + forGame
+                     + (restored ? " restoredRoute=" + savedKey : ""), false, false)
+        if (nodes.length === 0)
+            appendAppLog("[UI] 当前游戏暂无可用线路，跳过节点配置请求", true)
+    }
+
+    function requestNodeConfig(node, reason) {
+        if (!signedIn() || !acceleratorApi || !nodeRequestable(node))
+            return
+        routeConfigLoading = true
+        appendAppLog("[UI] 请求节点配置 reason=" + (reason || "unknown") + " nodeId=" + nodeRequestKey(node), false,
+                     false)
+        acceleratorApi.loadNodeConfig(globalData.userId, routeGamePayload(), node)
+    }
+
+    function handleNodeConfig(config, loadedGameId, nodeId) {
+        if (!signedIn() || WindowLogic.textOf(loadedGameId) !== gameId)
+            return
+        var id = WindowLogic.textOf(nodeId)
+        var forSelection = nodeAnswers(selectedNode, id)
+        if (forSelection)
+            routeConfigLoading = false
+        var configured = null
+        nodes = Array.prototype.map.call(nodes, function(node) {
+            if (!window.nodeAnswers(node, id))
+                return node
+            configured = GameSelection.merged(node, { config: config })
+            return configured
+        })
+        if (configured && forSelection) {
+            selectedNode = configured
+            line = WindowLogic.textOf(configured.name)
+        }
+        appendAppLog("[UI] 节点配置已更新 gameId=" + WindowLogic.textOf(loadedGameId) + " nodeId=" + id, false, false)
+    }
+
+    function handleAcceleratorFailure(operation, message) {
+        if (operation === "accelerator_node_config") {
+            routeConfigLoading = false
+            toast(message || "线路配置加载失败", true)
+            appendAppLog("[UI] 节点配置失败 message=" + message, true)
+            return
+        }
+        routesLoading = false
+        routeError = message || "线路加载失败"
+        resetRouteState("线路加载失败")
+        appendAppLog("[UI] AcceleratorApi 失败 op=" + operation + " message=" + routeError, true)
+    }
+
+    function chooseNode(node) {
+        if (accelerationBusy()) {
+            toast("请先停止当前加速，再切换节点", true)
+            return
+        }
+        if (node && node.full === true) {
+            toast("该节点已满，请选择其他节点", true)
+            return
+        }
+        selectedNode = node
+        line = WindowLogic.textOf(node.name)
+        var key = nodeStableKey(node)
+        if (key.length > 0)
+            globalData.saveGameRouteSelection(gameId, key)
+        nodeDialog = false
+        requestNodeConfig(selectedNode, "node-selected")
+        toast("已切换节点：" + line)
+    }
+
+    function handleAccountChanged() {
+        if (globalData.loggedIn) {
+            requestRoutes("account-authenticated")
+            return
+        }
+        singBoxManager.stop()
+        pendingBoostGame = GameListLogic.emptyGame()
+        boosting = false
+        routesLoading = false
+        routeError = ""
+        resetRouteState("登录后加载线路")
     }
 
     Component.onCompleted: {
@@ -209,12 +530,46 @@ ApplicationWindow {
         function onTrace(message) {
             window.appendAppLog(message, false, false)
         }
+        function onRoutesLoaded(routes, loadedGameId) {
+            window.handleRoutes(routes, loadedGameId)
+        }
+        function onNodeConfigLoaded(config, loadedGameId, nodeId) {
+            window.handleNodeConfig(config, loadedGameId, nodeId)
+        }
+        function onRequestFailed(operation, message) {
+            window.handleAcceleratorFailure(operation, message)
+        }
     }
 
     Connections {
         target: globalData
         function onTrace(message) {
             window.appendAppLog(message, false, false)
+        }
+        function onCommonGamesChanged() {
+            window.ensureSelectedGame()
+        }
+        function onGamesChanged() {
+            window.ensureSelectedGame()
+        }
+        function onAccountChanged() {
+            window.handleAccountChanged()
+        }
+    }
+
+    Connections {
+        target: gameListApi
+        function onDetailLoaded(detail) {
+            window.handleGameDetail(detail)
+        }
+        function onRequestFailed(operation, message) {
+            window.handleGameListFailure(operation, message)
+        }
+        // A detail reply that names another package or country than the one
+        // asked for never clears the flag: nothing pending means nothing loads.
+        function onBusyChanged() {
+            if (!gameListApi.busy)
+                window.gameDetailLoading = false
         }
     }
 

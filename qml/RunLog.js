@@ -1,4 +1,5 @@
 .pragma library
+.import "WindowLogic.js" as WindowLogic
 
 // The in-app run log's list operations: lists of entries
 // {time, text, error, important}, never changed in place.
@@ -7,16 +8,12 @@ var maximumEntries = 300
 var maximumImportantEntries = 20
 var importantTag = "[GameIP]"
 
-function textOf(message) {
-    return message === undefined || message === null ? "" : String(message)
-}
-
 // A new list: entries followed by one entry per non-empty line of message
 // (split at LF and CR LF; a lone CR stays in its line), all with the given
 // time, cut back to the cap when it grows past it.
 function appended(entries, message, error, time) {
     var next = entries ? Array.prototype.slice.call(entries) : []
-    var pieces = textOf(message).split(/\r?\n/)
+    var pieces = WindowLogic.textOf(message).split(/\r?\n/)
     for (var i = 0; i < pieces.length; ++i) {
         var piece = pieces[i]
         if (piece.length === 0)

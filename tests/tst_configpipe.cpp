@@ -14,7 +14,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class ConfigPipeTest : public QObject
 {
@@ -31,6 +35,10 @@ private slots:
     void readerLeavingEarlyFailsTheWrite();
     void runtimeFolderMustBePrivate_data();
     void runtimeFolderMustBePrivate();
+    void pipeFolderOnlyWhereNoOtherUserCanRenameIt_data();
+    void pipeFolderOnlyWhereNoOtherUserCanRenameIt();
+    void fifoPutInThePipesPlaceGetsNothing();
+    void readerThatOpensButNeverReadsTimesOut();
 
 private:
     // A reader process: the shell replaced by cat (so the reader is the process itself).
@@ -224,4 +232,107 @@ void ConfigPipeTest::runtimeFolderMustBePrivate()
     pipe.close();
     QVERIFY(QDir().rmdir(folder));
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+void ConfigPipeTest::pipeFolderOnlyWhereNoOtherUserCanRenameIt_data()
+{
+    QTest::addColumn<QString>("layout"); // folders below the work folder: name:mode[:nobody], the last is TMPDIR
+    QTest::addColumn<bool>("usesTemporaryFolder");
+    QTest::newRow("another user's folder, as sudo -E leaves TMPDIR") << "foreign:0755:nobody" << false;
+    QTest::newRow("another user's sticky folder") << "foreign-sticky:01777:nobody" << false;
+    QTest::newRow("ours, inside another user's folder") << "theirs:0755:nobody/ours:0700" << false;
+    QTest::newRow("ours, but anyone may rename in it") << "open:0777" << false;
+    QTest::newRow("ours") << "mine:0700" << true;
+    QTest::newRow("root's and sticky, as /tmp") << "shared:01777" << true;
+}
+
+// Where TMPDIR names a folder in which another user could rename the pipe
+// folder away (and put one of their own in its place), a folder of our own
+// under /run takes its place.
+void ConfigPipeTest::pipeFolderOnlyWhereNoOtherUserCanRenameIt()
+{
+    QFETCH(QString, layout);
+    QFETCH(bool, usesTemporaryFolder);
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+    if (::geteuid() != 0)
+        QSKIP("making folders of another user needs root");
+
+    QString temporary = m_work.path();
+    for (const QString &level : layout.split(QLatin1Char('/'))) {
+        const QStringList parts = level.split(QLatin1Char(':'));
+        temporary += QLatin1Char('/') + parts[0];
+        const QByteArray native = QFile::encodeName(temporary);
+        QVERIFY2(::mkdir(native.constData(), 0700) == 0 || errno == EEXIST, std::strerror(errno));
+        QCOMPARE(::chmod(native.constData(), mode_t(parts[1].toInt(nullptr, 8))), 0);
+        if (parts.value(2) == QLatin1String("nobody"))
+            QCOMPARE(::chown(native.constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    const QString previous = ConfigPipe::privateDirectory();
+    QVERIFY(previous.isEmpty() || QDir().rmdir(previous));
+
+    ConfigPipe pipe;
+    int error = 0;
+    const bool created = pipe.create(&error);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedTemporary.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemporary);
+    QVERIFY2(created, qPrintable(QString::number(error)));
+    const QString folder = QFileInfo(pipe.path()).absolutePath();
+    QCOMPARE(QFileInfo(folder).absolutePath(),
+             usesTemporaryFolder ? QFileInfo(temporary).canonicalFilePath() : QStringLiteral("/run"));
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    pipe.close();
+    QVERIFY(QDir().rmdir(folder));
+}
+
+// The FIFO is opened once, when it is made: a FIFO that someone puts at its
+// path afterwards is never written to, and the engine that opens it gets nothing.
+void ConfigPipeTest::fifoPutInThePipesPlaceGetsNothing()
+{
+    ConfigPipe pipe;
+    int error = 0;
+    QVERIFY(pipe.create(&error));
+    const QByteArray path = QFile::encodeName(pipe.path());
+    QCOMPARE(::rename(path.constData(), (path + ".moved").constData()), 0);
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    const QString output = m_work.filePath("substitute");
+    QProcess reader;
+    startReader(reader, pipe.path(), output);
+
+    const ConfigPipe::Delivery delivery = pipe.deliver(reader.processId(), "secret configuration");
+    QCOMPARE(int(delivery.outcome), int(ConfigPipe::Outcome::TimedOut));
+    reader.kill();
+    reader.waitForFinished(2000);
+    QCOMPARE(QFileInfo(output).size(), 0);
+    pipe.close();
+    ::unlink((path + ".moved").constData());
+}
+
+void ConfigPipeTest::readerThatOpensButNeverReadsTimesOut()
+{
+    ConfigPipe pipe;
+    int error = 0;
+    QVERIFY(pipe.create(&error));
+    QProcess engine;
+    // Holds the pipe open for reading and never reads.
+    engine.start("/bin/sh", {"-c", "exec 3< \"$0\"; exec sleep 30", pipe.path()});
+    QVERIFY(engine.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    const ConfigPipe::Delivery delivery = pipe.deliver(engine.processId(), QByteArray(1024 * 1024, 'x'));
+    QCOMPARE(int(delivery.outcome), int(ConfigPipe::Outcome::TimedOut));
+    QVERIFY(clock.elapsed() >= ConfigPipe::writeWaitMilliseconds - 10);
+    QVERIFY(clock.elapsed() < ConfigPipe::readerWaitMilliseconds + ConfigPipe::writeWaitMilliseconds + 2000);
+    engine.kill();
+    engine.waitForFinished(2000);
 }

@@ -35,6 +35,10 @@ private slots:
     void startSucceedsDespiteSlowOrUnusualEngines();
     void restartWhileRunningStartsAgainWithSameConfiguration();
     void restartDuringCheckRunCompletesTheRestart();
+    void restartAfterCheckRunKeepsTheConfiguration();
+    void stopAfterRestartWhileRunningStaysStopped();
+    void startRightAfterCancelReachesRunningOnce_data();
+    void startRightAfterCancelReachesRunningOnce();
     void stopDuringCheckRunSkipsTheRealRunSilently();
     void stopThenStartDuringCheckRunStillStarts();
     void stopAfterCheckRunEndsTheStartSilently();
@@ -42,6 +46,8 @@ private slots:
     void outputArrivesInBatchesPerChannel();
     void shutdownEndsRunningEngineAndRemovesRoutes();
     void shutdownWithoutWorkerThreadOnlyClearsConfiguration();
+    void shutdownDuringAHungStartReturnsWithinItsBound_data();
+    void shutdownDuringAHungStartReturnsWithinItsBound();
     void startWhileStartingReturnsTrueAndDoesNothing();
     void earlyFailuresKeepIdle();
     void pathSettersTrimAndIgnoreBlanks();
@@ -51,6 +57,9 @@ private:
     QByteArray expectedRuntimeConfig() const;
     QList<EngineEvent> record() const { return m_workspace.record(); }
     void waitForCheckRunUnderWay();
+    // Starts with an engine that announces itself only after a second, and
+    // waits until its real run has its configuration; the engine's process id.
+    qint64 startUntilRealRunHasConfig(SingBoxManager *manager);
     bool tunDeviceExists() const;
 
     EngineWorkspace m_workspace;
@@ -320,6 +329,115 @@ void EngineManagerTest::restartDuringCheckRunCompletesTheRestart()
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
+qint64 EngineManagerTest::startUntilRealRunHasConfig(SingBoxManager *manager)
+{
+    qputenv("FAKE_ENGINE_SCRIPT", R"([["sleep",1000],["out","vessin-server started (tun)\n"]])");
+    if (!manager->prepareRuntimeConfig(shadowsocksNode()) || !manager->start())
+        return 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        const qint64 engine = startsOf(record(), "run").value(0).pid;
+        if (!configReceivedBy(record(), engine).isEmpty())
+            return engine;
+        QTest::qWait(10);
+    }
+    return 0;
+}
+
+void EngineManagerTest::restartAfterCheckRunKeepsTheConfiguration()
+{
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    const qint64 first = startUntilRealRunHasConfig(manager.get());
+    QVERIFY(first > 0);
+
+    log.sequence.clear();
+    QVERIFY(manager->restart());
+    QVERIFY(manager->isStarting());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 20000);
+    // No false failure, and the start stays a start throughout.
+    QCOMPARE(log.failures, QStringList());
+    QCOMPARE(log.sequence, QStringList({"starting:false", "running:true", "started"}));
+    const QList<EngineEvent> runs = startsOf(record(), "run");
+    QCOMPARE(runs.size(), 2);
+    QVERIFY(!processAlive(first));
+    // The prepared configuration, not the template.
+    QCOMPARE(configReceivedBy(record(), runs[1].pid), expectedRuntimeConfig());
+
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+}
+
+void EngineManagerTest::stopAfterRestartWhileRunningStaysStopped()
+{
+    qputenv("FAKE_ENGINE_MODE", "ignore-term");
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
+
+    // The engine takes its time to end (it is killed 250 ms after SIGTERM); the stop comes meanwhile.
+    QVERIFY(manager->restart());
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QTest::qWait(1000);
+    QVERIFY(!manager->isStarting());
+    QVERIFY(!manager->isRunning());
+    QCOMPARE(startsOf(record(), "check").size(), 1);
+    QCOMPARE(log.count("started"), 1);
+}
+
+void EngineManagerTest::startRightAfterCancelReachesRunningOnce_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("old engine ends on SIGTERM") << QString();
+    QTest::newRow("old engine ignores SIGTERM and is killed") << QStringLiteral("ignore-term");
+}
+
+void EngineManagerTest::startRightAfterCancelReachesRunningOnce()
+{
+    QFETCH(QString, mode);
+    setEngineBehaviour(mode);
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    const qint64 first = startUntilRealRunHasConfig(manager.get());
+    QVERIFY(first > 0);
+
+    // The user cancels and presses start again at once, while the engine is still ending.
+    log.sequence.clear();
+    manager->stop();
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QVERIFY(processAlive(first));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 20000);
+    QCOMPARE(log.failures, QStringList());
+    QCOMPARE(log.sequence, QStringList({"starting:false", "starting:true", "starting:false", "running:true", "started"}));
+    const QList<EngineEvent> runs = startsOf(record(), "run");
+    QCOMPARE(runs.size(), 2);
+    QVERIFY(!processAlive(first));
+    QVERIFY(processAlive(runs[1].pid));
+    QCOMPARE(configReceivedBy(record(), runs[1].pid), expectedRuntimeConfig());
+    // The new run's check began only once the old engine had been asked to end.
+    const QList<EngineEvent> events = record();
+    const auto position = [&events](const QString &name, qint64 pid) {
+        for (int i = 0; i < events.size(); ++i) {
+            if (events[i].event.startsWith(name) && events[i].pid == pid)
+                return i;
+        }
+        return -1;
+    };
+    QVERIFY(position("SIGTERM", first) >= 0);
+    QVERIFY(position("SIGTERM", first) < position("start", startsOf(events, "check").value(1).pid));
+
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QTest::qWait(300);
+    QCOMPARE(log.count("started"), 1);
+    QCOMPARE(log.failures, QStringList());
+}
+
 void EngineManagerTest::stopDuringCheckRunSkipsTheRealRunSilently()
 {
     qputenv("FAKE_ENGINE_MODE", "check:delay-open:700");
@@ -475,6 +593,37 @@ void EngineManagerTest::shutdownWithoutWorkerThreadOnlyClearsConfiguration()
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QVERIFY(log.failures.first().startsWith("vessin-server 配置校验失败："));
+}
+
+void EngineManagerTest::shutdownDuringAHungStartReturnsWithinItsBound_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("check run never ends") << "check:hang" << "check";
+    QTest::newRow("engine opens its pipe and never reads") << "run:open-no-read" << "run";
+}
+
+void EngineManagerTest::shutdownDuringAHungStartReturnsWithinItsBound()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, command);
+    setEngineBehaviour(mode);
+    auto manager = makeManager();
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_VERIFY_WITH_TIMEOUT(!startsOf(record(), command).isEmpty(), 15000);
+    const qint64 engine = startsOf(record(), command).first().pid;
+
+    // The worker is busy with the start; the GUI thread waits for it only so
+    // long (3000 ms), then kills the engine itself and waits up to 2000 ms more.
+    QElapsedTimer clock;
+    clock.start();
+    manager->shutdown();
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
+    QVERIFY(!processAlive(engine));
+    QVERIFY(!manager->isStarting());
+    QVERIFY(!manager->isRunning());
 }
 
 void EngineManagerTest::startWhileStartingReturnsTrueAndDoesNothing()

@@ -30,6 +30,9 @@ private slots:
     void startFailsWithMessage_data();
     void startFailsWithMessage();
     void startTimeOutTerminatesThenKills();
+    void engineThatNeverReadsFailsWithinTheStartBudget_data();
+    void engineThatNeverReadsFailsWithinTheStartBudget();
+    void stopEndsAnEngineThatNeverReadsThenStartsAgain();
     void malformedStartRequestsAreReported_data();
     void malformedStartRequestsAreReported();
     void missingEngineProgramFailsTheCheckRun();
@@ -68,10 +71,8 @@ void EngineStartFailuresTest::startFailsWithMessage_data()
 
     QTest::newRow("check run never opens the pipe")
         << "check:never-open" << QByteArray() << QStringList{"vessin-server 读取内存配置超时"} << false;
-    // Its end may not yet be visible when the pipe is polled; then the wait runs out.
     QTest::newRow("check run exits at once")
-        << "check:exit-at-once" << QByteArray()
-        << QStringList{"vessin-server 未读取内存配置便已退出", "vessin-server 读取内存配置超时"} << false;
+        << "check:exit-at-once" << QByteArray() << QStringList{"vessin-server 未读取内存配置便已退出"} << false;
     QTest::newRow("another process reads the check run's pipe")
         << "check:foreign-reader" << QByteArray() << QStringList{"连接配置管道失败（错误 5）"} << false;
     QTest::newRow("check run never ends")
@@ -80,11 +81,11 @@ void EngineStartFailuresTest::startFailsWithMessage_data()
         << "exit-before-ready:3" << QByteArray() << QStringList{"vessin-server 在建立加速通道前已退出（代码 3）"} << true;
     QTest::newRow("engine crashes before the start line")
         << "crash" << QByteArray() << QStringList{"vessin-server 在建立加速通道时异常退出"} << true;
-    // The engine is killed when its pipe is not read; that exit is reported first.
+    // The hand-over's own failure, not the exit of the engine killed after it.
     QTest::newRow("engine never opens the pipe")
-        << "run:never-open" << QByteArray() << QStringList{"vessin-server 在建立加速通道时异常退出"} << true;
+        << "run:never-open" << QByteArray() << QStringList{"vessin-server 读取内存配置超时"} << true;
     QTest::newRow("engine exits at once")
-        << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 在建立加速通道前已退出（代码 4）"} << true;
+        << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 未读取内存配置便已退出"} << true;
     QTest::newRow("engine never prints the start line")
         << "no-ready" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
     // "started" must be followed by a blank or "(" in the same write.
@@ -128,7 +129,15 @@ void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    while (startsOf(m_workspace.record(), "run").isEmpty() && sinceLaunch.elapsed() < 15000)
+        QTest::qWait(2);
+    sinceLaunch.start();
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
+    // Not early (a coarse timer may fire up to 400 ms early); the engine was
+    // launched a little before its start event was seen here.
+    QVERIFY2(sinceLaunch.elapsed() >= 7900, qPrintable(QString::number(sinceLaunch.elapsed())));
     QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
     const qint64 engine = startsOf(m_workspace.record(), "run").first().pid;
     // Asked to terminate, which it ignores, then killed 250 ms later.
@@ -138,6 +147,69 @@ void EngineStartFailuresTest::startTimeOutTerminatesThenKills()
     QTest::qWait(300);
     QCOMPARE(log.failures.size(), 1);
     QCOMPARE(log.count("stopped"), 0);
+}
+
+void EngineStartFailuresTest::engineThatNeverReadsFailsWithinTheStartBudget_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("realRunLaunched");
+    QTest::newRow("check run") << "check:open-no-read" << false;
+    QTest::newRow("real run") << "run:open-no-read" << true;
+}
+
+// The configuration is larger than the pipe's buffer, so the hand-over can
+// only end by the engine reading it or by its deadline.
+void EngineStartFailuresTest::engineThatNeverReadsFailsWithinTheStartBudget()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, realRunLaunched);
+    setEngineBehaviour(mode);
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
+    QCOMPARE(log.failures.first(), QStringLiteral("vessin-server 读取内存配置超时"));
+    // Before the 8000 ms start time-out would have fired.
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(startsOf(m_workspace.record(), "run").isEmpty(), !realRunLaunched);
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
+    QTest::qWait(300);
+    QCOMPARE(log.failures.size(), 1);
+    QCOMPARE(log.sequence.last(), QStringLiteral("startFailed"));
+}
+
+void EngineStartFailuresTest::stopEndsAnEngineThatNeverReadsThenStartsAgain()
+{
+    setEngineBehaviour(QStringLiteral("run:open-no-read"));
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_VERIFY_WITH_TIMEOUT(!startsOf(m_workspace.record(), "run").isEmpty(), 15000);
+    QTest::qWait(200);
+
+    log.sequence.clear();
+    manager->stop();
+    QVERIFY(!manager->isStarting());
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath(), 6000));
+    QTest::qWait(300);
+    // The cancelled start stays silent.
+    QCOMPARE(log.sequence, QStringList({"starting:false"}));
+
+    qunsetenv("FAKE_ENGINE_MODE");
+    QVERIFY(manager->prepareRuntimeConfig(largeShadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 20000);
+    QCOMPARE(log.failures, QStringList());
+    const QList<EngineEvent> runs = startsOf(m_workspace.record(), "run");
+    QCOMPARE(runs.size(), 2);
+    // The whole configuration, with its large password, reached the new engine.
+    QVERIFY(configReceivedBy(m_workspace.record(), runs[1].pid).contains(QByteArray(256 * 1024, 'p')));
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
 void EngineStartFailuresTest::malformedStartRequestsAreReported_data()
@@ -162,8 +234,9 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     // Only a malformed request that reaches the worker ahead of a real start
-    // finds the controller starting, so its report is the one the views see.
-    emit manager->startRequested(standInPath(), arguments, QFileInfo(standInPath()).absolutePath(), config);
+    // finds the controller starting, so its report is the one the views see;
+    // it bears the number of that start, the first of a fresh controller.
+    emit manager->startRequested(1, standInPath(), arguments, QFileInfo(standInPath()).absolutePath(), config);
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QCOMPARE(log.failures.first(), message);
@@ -179,7 +252,8 @@ void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
     auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    emit manager->startRequested(m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"}, m_workspace.path(), "{}");
+    emit manager->startRequested(1, m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"},
+                                 m_workspace.path(), "{}");
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QVERIFY2(log.failures.first().startsWith(QStringLiteral("vessin-server 配置校验进程启动失败：")),

@@ -64,8 +64,11 @@ private Q_SLOTS:
             QStringList paths;
             for (const FakeRequest &request : fake.requests())
                 paths << request.path;
-            QCOMPARE(paths, (QStringList{"/api/user/gamelist/common", "/api/user/gamelist/pc/page",
-                                         "/api/pintuan/purchase/entry"}));
+            // The start-up loads; then the window asks only for its current game's detail.
+            QCOMPARE(paths.mid(0, 3), (QStringList{"/api/user/gamelist/common", "/api/user/gamelist/pc/page",
+                                                   "/api/pintuan/purchase/entry"}));
+            for (const QString &later : paths.mid(3))
+                QCOMPARE(later, QStringLiteral("/api/user/gamelist/pc/detail"));
             QVERIFY(run.terminate());
             QCOMPARE(run.exitStatus(), QProcess::NormalExit);
             QCOMPARE(run.exitCode(), 0);

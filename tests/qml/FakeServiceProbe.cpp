@@ -4,6 +4,7 @@
 #include "fakeservice/FakeService.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 FakeServiceProbe::FakeServiceProbe(FakeService *service, QObject *parent)
     : QObject(parent)
@@ -65,6 +66,36 @@ QStringList FakeServiceProbe::requestPaths() const
 void FakeServiceProbe::clearRequests()
 {
     m_service->clearRequests();
+}
+
+bool FakeServiceProbe::updateGame(const QString &packageName, const QVariantMap &fields)
+{
+    FakeGame *game = m_service->state().gameByPackage(packageName);
+    if (!game)
+        return false;
+    for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+        game->record.insert(field.key(), QJsonValue::fromVariant(field.value()));
+    return true;
+}
+
+bool FakeServiceProbe::setRoutes(const QString &packageName, const QVariantList &routes)
+{
+    FakeGame *game = m_service->state().gameByPackage(packageName);
+    if (!game)
+        return false;
+    const QJsonObject firstConfig = game->routes.isEmpty() ? QJsonObject() : game->routes.first().nodeConfig;
+    QList<FakeRoute> replaced;
+    for (const QVariant &entry : routes) {
+        QJsonObject route = QJsonObject::fromVariantMap(entry.toMap());
+        FakeRoute fakeRoute;
+        fakeRoute.nodeConfig = route.contains(QStringLiteral("node_config"))
+                                   ? route.take(QStringLiteral("node_config")).toObject()
+                                   : firstConfig;
+        fakeRoute.route = route;
+        replaced << fakeRoute;
+    }
+    game->routes = replaced;
+    return true;
 }
 
 void FakeServiceProbe::failWithStatus(const QString &path, int httpStatus, const QString &body)

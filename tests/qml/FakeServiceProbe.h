@@ -35,6 +35,13 @@ public:
     Q_INVOKABLE QStringList requestPaths() const;
     Q_INVOKABLE void clearRequests();
 
+    // The seeded catalogue: fields merged into a game's record (what its list
+    // entries and its detail carry), and a game's route list (route maps as
+    // the node list sends them; a "node_config" map in an entry becomes that
+    // route's configuration, else it hands out the game's first one).
+    Q_INVOKABLE bool updateGame(const QString &packageName, const QVariantMap &fields);
+    Q_INVOKABLE bool setRoutes(const QString &packageName, const QVariantList &routes);
+
     // Faults per path, in force until cleared.
     Q_INVOKABLE void failWithStatus(const QString &path, int httpStatus, const QString &body = QString());
     Q_INVOKABLE void answerWithRawBody(const QString &path, const QString &body);

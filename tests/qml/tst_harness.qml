@@ -59,7 +59,7 @@ TestCase {
     function test_requestRecordAndFaults() {
         fakeService.clearRequests()
         fakeService.failWithStatus("/api/user/gamelist/common", 500)
-        var failed = signalSpy.createObject(testCase, { target: gameListApi, signalName: "requestFailed" })
+        var failed = createTemporaryObject(signalSpy, testCase, { target: gameListApi, signalName: "requestFailed" })
         gameListApi.loadCommon()
         failed.wait(10000)
         compare(failed.signalArguments[0][0], "common")
@@ -68,7 +68,6 @@ TestCase {
         compare(requests[0].method, "POST")
         compare(requests[0].signed, false)
         fakeService.clearFaults()
-        failed.destroy()
     }
 
     function test_signInThroughTheBackend() {

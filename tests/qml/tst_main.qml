@@ -388,7 +388,7 @@ TestCase {
         var window = createWindow()
         window.singBoxLogs = []
         harness.startMessageCapture()
-        var failed = signalSpyComponent.createObject(testCase, { target: rechargeApi, signalName: "requestFailed" })
+        var failed = createTemporaryObject(signalSpyComponent, testCase, { target: rechargeApi, signalName: "requestFailed" })
         rechargeApi.loadOrders(0, 1, 20)
         compare(failed.count, 1)
         gameListApi.loadCommon()
@@ -397,7 +397,6 @@ TestCase {
         }, 10000)
         var info = harness.capturedMessages("info")
         harness.stopMessageCapture()
-        failed.destroy()
 
         var logTexts = texts(window.singBoxLogs)
         var refusal = logTexts.filter(function(text) { return text.indexOf("[Recharge] 拒绝请求") === 0 })

@@ -51,4 +51,31 @@ TestCase {
         compare(window.gameId, "lol")
         compare(String(window.selectedGame.id), "val")
     }
+
+    function test_restoreAsksForTheDetail_data() {
+        return [
+            { tag: "without addresses", addresses: undefined, requests: 1 },
+            { tag: "saved with addresses", addresses: ["192.0.2.5"], requests: 0 }
+        ]
+    }
+
+    function test_restoreAsksForTheDetail(data) {
+        tryVerify(function() { return globalData.commonGamesLoaded }, 10000)
+        var listed = globalData.commonGames[0]
+        var recent = { id: listed.id, name: listed.name, package_name: listed.package_name, country: listed.country }
+        if (data.addresses)
+            recent.ip_list = data.addresses
+        globalData.saveRecentBoostedGame(recent)
+        fakeService.clearRequests()
+        var window = createTemporaryObject(mainComponent, testCase)
+        var requested = window.singBoxLogs.filter(function(entry) {
+            return entry.text.indexOf("[UI] 请求游戏详情 reason=recent-game-restored") === 0
+        })
+        compare(requested.length, data.requests)
+        if (data.requests === 0)
+            return
+        tryCompare(window, "gameDetailLoading", false, 10000)
+        compare(fakeService.requestsTo("/api/user/gamelist/pc/detail").length, 1)
+        verify(window.gameIpList(window.selectedGame).length > 0)
+    }
 }

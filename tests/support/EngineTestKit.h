@@ -38,6 +38,13 @@ inline QByteArray shadowsocksNode()
         R"("method":"2022-blake3-aes-128-gcm","password":"fixture-password"}]})");
 }
 
+// The same node with a password far larger than a pipe's buffer (64 KiB), as
+// a service may send one: its hand-over cannot complete unless the engine reads.
+inline QByteArray largeShadowsocksNode()
+{
+    return shadowsocksNode().replace("fixture-password", QByteArray(256 * 1024, 'p'));
+}
+
 struct EngineEvent {
     QString event; // "start", "config", "SIGTERM", "SIGTERM-ignored"
     qint64 pid = 0;

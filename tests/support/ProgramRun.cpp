@@ -33,7 +33,7 @@ QString ProgramRun::runtimeLogPath() const
 
 bool ProgramRun::start(const QStringList &arguments)
 {
-    m_process.start(programPath(), arguments);
+    m_process.start(m_program, arguments);
     return m_process.waitForStarted(10000);
 }
 

@@ -15,6 +15,9 @@ public:
     explicit ProgramRun(const QString &home, const QStringList &extraEnvironment = {});
     ~ProgramRun();
 
+    // Another program of the build to run in its place (a test helper).
+    void setProgram(const QString &path) { m_program = path; }
+
     bool start(const QStringList &arguments = {});
     // Waits (running the caller's event loop) until the text has been logged.
     bool waitForLog(const QString &text, int timeoutMs = 20000);
@@ -25,6 +28,7 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QString home() const { return m_home; }
+    qint64 processId() const { return m_process.processId(); }
     QString runtimeLogPath() const;
 
     static QString programPath();
@@ -33,6 +37,7 @@ private:
     void collect();
 
     QString m_home;
+    QString m_program = programPath();
     QProcess m_process;
     QString m_log;
 };

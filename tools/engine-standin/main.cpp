@@ -18,6 +18,7 @@
 //                         ignore-term                ignore SIGTERM (run)
 //                         delay-open:<ms>            open the configuration <ms> late (both)
 //                         never-open                 never open the configuration (both)
+//                         open-no-read               open the configuration, never read it (both)
 //                         exit-at-once[:<code>]      exit before opening the configuration (both)
 //                         foreign-reader             let a child process read it instead (both)
 //   FAKE_ENGINE_SCRIPT  for run: a JSON array of steps printed in place of the start line,
@@ -244,6 +245,10 @@ int main(int argc, char *argv[])
     }
     if (modes.contains(QStringLiteral("never-open")))
         waitForever();
+    if (modes.contains(QStringLiteral("open-no-read"))) {
+        [[maybe_unused]] const int held = ::open(configPath, O_RDONLY | O_CLOEXEC);
+        waitForever();
+    }
     if (modes.contains(QStringLiteral("delay-open")))
         sleepMilliseconds(modes.value(QStringLiteral("delay-open")).toLong());
 
