@@ -98,6 +98,14 @@ Item {
             return { value: value, text: text === undefined ? String(value) : text }
         }
 
+        // Clicks where the target is drawn: the page's column and plan row lay their
+        // children out before the next frame, so a click right after a change waits for it.
+        function clickIn(host, target) {
+            waitForItemPolished(findChild(host.page, "body"))
+            waitForItemPolished(findChild(host.page, "plansRow"))
+            mouseClick(target)
+        }
+
         function cardsOf(host) {
             var row = item(host, "plansRow")
             var cards = []
@@ -134,10 +142,10 @@ Item {
         function test_sectionsByModeAndMethod(data) {
             var host = readyPage()
             var page = host.page
-            mouseClick(item(host, "modeCell_" + data.mode))
+            clickIn(host, item(host, "modeCell_" + data.mode))
             compare(page.purchaseMode, data.mode)
             if (data.method !== "") {
-                mouseClick(findChild(item(host, "groupMethodSelector"), "methodCell_" + data.method))
+                clickIn(host, findChild(item(host, "groupMethodSelector"), "methodCell_" + data.method))
                 compare(page.groupMethod, data.method)
             }
             waitForItemPolished(item(host, "body"))
@@ -168,21 +176,21 @@ Item {
         function test_modeClicksResetThePlanAndKeepTheMethod() {
             var host = readyPage()
             var page = host.page
-            mouseClick(item(host, "modeCell_group"))
-            mouseClick(findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
-            mouseClick(item(host, "modeCell_shared"))
+            clickIn(host, item(host, "modeCell_group"))
+            clickIn(host, findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
+            clickIn(host, item(host, "modeCell_shared"))
             verify(!item(host, "leaderJoinPanel").visible)
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             // Back in the group mode the method last chosen shows again.
             verify(item(host, "leaderJoinPanel").visible)
             verify(!item(host, "groupOptions").visible)
             compare(item(host, "leaderJoinPanel").height, 142)
-            mouseClick(item(host, "modeCell_shared"))
+            clickIn(host, item(host, "modeCell_shared"))
             tryVerify(function () { return cardsOf(host).length === 2 })
-            mouseClick(cardsOf(host)[1])
+            clickIn(host, cardsOf(host)[1])
             compare(page.selectedPlanIndex, 1)
             // The mode already chosen still brings the first plan back.
-            mouseClick(item(host, "modeCell_shared"))
+            clickIn(host, item(host, "modeCell_shared"))
             compare(page.selectedPlanIndex, 0)
             verify(cardsOf(host)[0].selected)
         }
@@ -198,25 +206,25 @@ Item {
             compare(item(host, "heroDescription").text, "登录后可同步订单与加速配置")
             compare(item(host, "renewButton").text, "立即登录")
             compare(item(host, "payButton").text, "立即登录")
-            mouseClick(item(host, "ordersButton"))
+            clickIn(host, item(host, "ordersButton"))
             compare(login.count, 1)
             verify(!page.ordersOpened)
             verify(!item(host, "orderHistory").visible)
-            mouseClick(item(host, "modeCell_private"))
-            mouseClick(item(host, "renewButton"))
+            clickIn(host, item(host, "modeCell_private"))
+            clickIn(host, item(host, "renewButton"))
             compare(login.count, 2)
             compare(page.purchaseMode, "private")
             // The pay button signed out only asks for the sign-in, ticked or not.
             var toasts = spyOn(page, "toastRequested")
-            mouseClick(item(host, "payButton"))
-            mouseClick(item(host, "agreementArea"))
+            clickIn(host, item(host, "payButton"))
+            clickIn(host, item(host, "agreementArea"))
             verify(page.agreed)
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "payButton"))
             compare(login.count, 4)
             compare(toasts.count, 0)
             // The leader centre asks for the sign-in too, and stays closed.
-            mouseClick(item(host, "modeCell_group"))
-            mouseClick(item(host, "leaderCenterButton"))
+            clickIn(host, item(host, "modeCell_group"))
+            clickIn(host, item(host, "leaderCenterButton"))
             compare(login.count, 5)
             verify(!page.leaderOpened)
             verify(!item(host, "leaderCenter").visible)
@@ -229,18 +237,18 @@ Item {
             var login = spyOn(page, "loginRequested")
             compare(item(host, "renewButton").text, "立即续费")
             compare(item(host, "heroDescription").text, "选择适合你的购买方式，微信扫码即可开通")
-            mouseClick(item(host, "modeCell_private"))
+            clickIn(host, item(host, "modeCell_private"))
             tryVerify(function () { return cardsOf(host).length > 1 })
-            mouseClick(cardsOf(host)[1])
+            clickIn(host, cardsOf(host)[1])
             var scroll = item(host, "scroll")
             scroll.contentY = 20
-            mouseClick(item(host, "renewButton"))
+            clickIn(host, item(host, "renewButton"))
             compare(page.purchaseMode, "shared")
             compare(page.selectedPlanIndex, 0)
             waitForRendering(host)
             compare(scroll.contentY, 20)
             scroll.contentY = 0
-            mouseClick(item(host, "ordersButton"))
+            clickIn(host, item(host, "ordersButton"))
             verify(page.ordersOpened)
             verify(item(host, "orderHistory").visible)
             compare(login.count, 0)
@@ -279,16 +287,16 @@ Item {
             var host = readyPage()
             var page = host.page
             prepare(privateData())
-            mouseClick(item(host, "modeCell_private"))
+            clickIn(host, item(host, "modeCell_private"))
             tryCompare(page, "selectedIpType", "dc")
             tryCompare(page, "selectedRegion", "cn")
             compare(page.availablePrivateRegionOptions.map(function (o) { return o.text }), ["国服", "日服"])
-            mouseClick(item(host, "regionChip_jp"))
+            clickIn(host, item(host, "regionChip_jp"))
             compare(page.selectedRegion, "jp")
             compare(page.selectedPlanIndex, 1)
             verify(item(host, "regionChip_jp").selected)
             // An IP type without the chosen region moves the region to its first one.
-            mouseClick(item(host, "privateIpChip_home"))
+            clickIn(host, item(host, "privateIpChip_home"))
             compare(page.selectedIpType, "home")
             compare(page.selectedRegion, "us")
             compare(page.selectedPlanIndex, 2)
@@ -298,7 +306,7 @@ Item {
             // A chosen private chip shows its label in the primary colour.
             compare(findChild(chip, "").color, host.primary)
             // A numeric IP type and region, known only by ids, are chosen like texts.
-            mouseClick(item(host, "privateIpChip_2"))
+            clickIn(host, item(host, "privateIpChip_2"))
             compare(page.selectedIpType, "2")
             compare(page.selectedRegion, "7")
             verify(item(host, "regionChip_7").selected)
@@ -309,14 +317,14 @@ Item {
             var host = readyPage()
             var page = host.page
             prepare(privateData())
-            mouseClick(item(host, "modeCell_private"))
+            clickIn(host, item(host, "modeCell_private"))
             tryCompare(page, "selectedRegion", "cn")
             tryVerify(function () { return cardsOf(host).length === 4 })
-            mouseClick(cardsOf(host)[3])
+            clickIn(host, cardsOf(host)[3])
             compare(page.selectedPlanIndex, 3)
             compare(page.selectedIpType, "2")
             compare(page.selectedRegion, "7")
-            mouseClick(cardsOf(host)[1])
+            clickIn(host, cardsOf(host)[1])
             compare(page.selectedIpType, "dc")
             compare(page.selectedRegion, "jp")
             verify(item(host, "privateIpChip_dc").selected)
@@ -329,17 +337,17 @@ Item {
             var host = readyPage()
             var page = host.page
             var traces = spyOn(page, "traceRequested")
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             tryCompare(page, "selectedTeamSize", 2)
             compare(page.selectedIpType, "standard")
             compare(page.currentProducts.length, 1)
             verify(item(host, "teamChip_2").selected)
             compare(findChild(item(host, "teamChip_5"), "").text, "5人")
-            mouseClick(item(host, "teamChip_3"))
+            clickIn(host, item(host, "teamChip_3"))
             compare(page.selectedTeamSize, 3)
             compare(page.currentProducts.length, 1)
             compare(traces.signalArguments[traces.count - 1][0], "[Recharge] 拼团人数切换=3 可用套餐=1")
-            mouseClick(item(host, "groupIpChip_premium"))
+            clickIn(host, item(host, "groupIpChip_premium"))
             compare(page.selectedIpType, "premium")
             compare(page.selectedPlanIndex, 0)
             tryVerify(function () {
@@ -351,12 +359,12 @@ Item {
             compare(findChild(chip, "").color, host.ink2)
             // Clicks on the chips already chosen change nothing and write no line.
             var count = traces.count
-            mouseClick(chip)
-            mouseClick(item(host, "teamChip_3"))
+            clickIn(host, chip)
+            clickIn(host, item(host, "teamChip_3"))
             wait(50)
             compare(traces.count, count)
             // Five seats; the premium line has a plan for five.
-            mouseClick(item(host, "teamChip_5"))
+            clickIn(host, item(host, "teamChip_5"))
             compare(page.currentProducts.length, 1)
             compare(seatsOf(host).length, 5)
         }
@@ -376,12 +384,12 @@ Item {
             compare(item(host, "totalSummary").text, "请选择套餐")
             compare(item(host, "payButton").opacity, 0.45)
             var toasts = spyOn(page, "toastRequested")
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "payButton"))
             compare(lastToast(toasts), ["当前购买方式暂无可用商品", true])
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             tryCompare(page, "selectedTeamSize", 5)
             compare(empty.text, "5人暂无对应套餐")
-            mouseClick(item(host, "teamChip_10"))
+            clickIn(host, item(host, "teamChip_10"))
             compare(cardsOf(host).length, 1)
             verify(!empty.visible)
         }
@@ -440,7 +448,7 @@ Item {
             var page = host.page
             prepare({ group: { products: [{ name: "any", price: 9 }], ipOptions: [], regionOptions: [],
                                teamOptions: [], gameOptions: gameList(data.count) } })
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             var combo = item(host, "gameCombo")
             var text = findChild(combo, "gameComboText")
             compare(text.text, "请选择游戏")
@@ -490,7 +498,7 @@ Item {
         function test_seats(data) {
             var host = readyPage()
             var page = host.page
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             tryCompare(page, "selectedTeamSize", 2)
             page.selectedTeamSize = data.size
             page.selectedGameId = data.game
@@ -552,9 +560,9 @@ Item {
             compare(cards[1].opacity, 0.45)
             compare(item(host, "totalSummary").text, "限时特惠")
             // A disabled plan ignores clicks.
-            mouseClick(cards[1])
+            clickIn(host, cards[1])
             compare(page.selectedPlanIndex, 0)
-            mouseClick(cards[2])
+            clickIn(host, cards[2])
             compare(page.selectedPlanIndex, 2)
             verify(cards[2].selected)
             verify(!cards[0].selected)
@@ -583,17 +591,17 @@ Item {
             compare(item(host, "totalPrice").text, RechargeLogic.money(RechargeLogic.productPrice(plan, page.selectedIpType)))
             compare(item(host, "payButton").text, "立即支付")
             fakeService.clearRequests()
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "payButton"))
             compare(lastToast(toasts), ["请先阅读并同意《服务协议》与《购买须知》", true])
             compare(fakeService.requestsTo("/api/pintuan/order/shared/create").length, 0)
-            mouseClick(item(host, "agreementArea"))
+            clickIn(host, item(host, "agreementArea"))
             verify(page.agreed)
             verify(findChild(item(host, "agreementCheck"), "").visible)
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "payButton"))
             compare(item(host, "payButton").text, "正在创建订单…")
             compare(item(host, "payButton").opacity, 0.45)
             // While the order is under way further clicks are ignored.
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "payButton"))
             tryVerify(function () { return page.paymentOpened }, 10000)
             var created = fakeService.requestsTo("/api/pintuan/order/shared/create")
             compare(created.length, 1)
@@ -602,12 +610,12 @@ Item {
             compare(item(host, "payButton").text, "立即支付")
             compare(lastToast(toasts), ["请使用微信扫码支付", false])
             // The box stays ticked across modes.
-            mouseClick(findChild(item(host, "paymentDialog"), "closeWindowButton"))
+            clickIn(host, findChild(item(host, "paymentDialog"), "closeWindowButton"))
             verify(!page.paymentOpened)
-            mouseClick(item(host, "modeCell_group"))
-            mouseClick(item(host, "modeCell_shared"))
+            clickIn(host, item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_shared"))
             verify(page.agreed)
-            mouseClick(item(host, "agreementArea"))
+            clickIn(host, item(host, "agreementArea"))
             verify(!page.agreed)
         }
 
@@ -615,16 +623,16 @@ Item {
             var host = readyPage()
             var page = host.page
             var toasts = spyOn(page, "toastRequested")
-            mouseClick(item(host, "modeCell_group"))
-            mouseClick(findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
+            clickIn(host, item(host, "modeCell_group"))
+            clickIn(host, findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
             tryVerify(function () { return page.currentProduct !== null })
             compare(item(host, "totalSummary").text, "请先查询拼团")
             compare(item(host, "totalPrice").text, RechargeLogic.money(RechargeLogic.productPrice(page.currentProduct, page.selectedIpType)))
             compare(item(host, "payButton").opacity, 0.45)
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "payButton"))
             compare(lastToast(toasts), ["请先阅读并同意《服务协议》与《购买须知》", true])
-            mouseClick(item(host, "agreementArea"))
-            mouseClick(item(host, "payButton"))
+            clickIn(host, item(host, "agreementArea"))
+            clickIn(host, item(host, "payButton"))
             compare(lastToast(toasts), ["请输入团码并查询拼团", true])
             // A team of the user's own, queried from the page's panel.
             rechargeApi.createLeaderTeam(globalData.userId, { product_id: 3005, node_type_id: 2, country_id: 13, member_count: 5 })
@@ -635,7 +643,7 @@ Item {
             var input = findChild(panel, "codeInput")
             input.remove(0, input.length)
             input.insert(0, code)
-            mouseClick(findChild(panel, "queryButton"))
+            clickIn(host, findChild(panel, "queryButton"))
             tryCompare(panel, "teamReady", true, 10000)
             compare(panel.height, 706)
             compare(item(host, "totalSummary").text, "已选团长团席位")
@@ -656,16 +664,16 @@ Item {
         function test_groupButtons() {
             var host = readyPage()
             var page = host.page
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             fakeService.clearRequests()
-            mouseClick(item(host, "myGroupsButton"))
+            clickIn(host, item(host, "myGroupsButton"))
             verify(page.groupDetailOpened)
             verify(item(host, "groupDetailDialog").visible)
             tryVerify(function () { return fakeService.requestsTo("/api/pintuan/orders").length === 1 }, 10000)
             item(host, "groupDetailDialog").closeRequested()
             verify(!page.groupDetailOpened)
             Kit.waitIdle(testCase, rechargeApi)
-            mouseClick(item(host, "leaderCenterButton"))
+            clickIn(host, item(host, "leaderCenterButton"))
             verify(page.leaderOpened)
             verify(item(host, "leaderCenter").visible)
         }
@@ -681,23 +689,23 @@ Item {
             var host = readyPage({ height: 716 })
             var page = host.page
             shoot(host, "recharge-page-shared")
-            mouseClick(item(host, "modeCell_private"))
+            clickIn(host, item(host, "modeCell_private"))
             tryVerify(function () { return page.selectedRegion !== "" })
             shoot(host, "recharge-page-private")
-            mouseClick(item(host, "modeCell_group"))
+            clickIn(host, item(host, "modeCell_group"))
             tryVerify(function () { return page.selectedTeamSize > 0 })
             page.selectedGameId = page.gameSelectorOptions[0].value
             shoot(host, "recharge-page-group")
             item(host, "scroll").contentY = item(host, "scroll").contentHeight - item(host, "scroll").height
             shoot(host, "recharge-page-group-scrolled")
             item(host, "scroll").contentY = 0
-            mouseClick(findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
+            clickIn(host, findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
             shoot(host, "recharge-page-leader")
             var tall = createHost({ height: 1400 })
             tryVerify(function () { return tall.page.currentProducts.length > 0 })
-            mouseClick(findChild(tall.page, "modeCell_group"))
+            clickIn(tall, findChild(tall.page, "modeCell_group"))
             tryVerify(function () { return tall.page.selectedTeamSize > 0 })
-            mouseClick(findChild(tall.page, "agreementArea"))
+            clickIn(tall, findChild(tall.page, "agreementArea"))
             shoot(tall, "recharge-page-group-full")
             signOut()
             var out = createHost({ height: 716 })
