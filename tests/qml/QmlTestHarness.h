@@ -20,6 +20,9 @@ class QmlTestHarness : public QObject
     Q_OBJECT
     Q_PROPERTY(QString screenshotDirectory READ screenshotDirectory CONSTANT)
     Q_PROPERTY(QString homeDirectory READ homeDirectory CONSTANT)
+    // The test runs in a network namespace of its own: the engine stand-in may
+    // make its TUN device and the route layer may change routes.
+    Q_PROPERTY(bool privateNetwork READ privateNetwork CONSTANT)
 
 public:
     explicit QmlTestHarness(QObject *parent = nullptr);
@@ -27,6 +30,7 @@ public:
 
     QString screenshotDirectory() const;
     QString homeDirectory() const;
+    bool privateNetwork() const;
 
     // The engine whose root context setQmlDebuggerValues changes.
     void setEngine(QQmlEngine *engine);
@@ -49,6 +53,13 @@ public:
     // The texts captured at one level: "debug", "info", "warning", "critical".
     Q_INVOKABLE QStringList capturedMessages(const QString &level) const;
     Q_INVOKABLE void stopMessageCapture();
+
+    // The test process's environment, which the engine stand-in inherits
+    // (FAKE_ENGINE_MODE, FAKE_ENGINE_SCRIPT); an empty value removes the name.
+    Q_INVOKABLE void setEnvironment(const QString &name, const QString &value);
+
+    // Whether the settings store holds the key now.
+    Q_INVOKABLE bool hasSetting(const QString &key) const;
 
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;
