@@ -27,11 +27,6 @@ Rectangle {
     border.width: 1
     border.color: edge
 
-    // A click on the popup's body is not a click outside it.
-    MouseArea {
-        anchors.fill: parent
-    }
-
     Text {
         x: 14
         y: 12

@@ -174,6 +174,47 @@ ApplicationWindow {
         perfLastTickMs = now
     }
 
+    // Pages
+
+    function selectTab(name, index) {
+        var start = Date.now()
+        tab = name
+        tabIndex = index
+        accountMenu = false
+        serverMenu = false
+        modeMenu = false
+        Qt.callLater(function() {
+            window.appendAppLog("[PERF] 页面切换 tab=" + name + " next-event=" + (Date.now() - start) + "ms", false, false)
+        })
+    }
+
+    function openMembership() {
+        if (!loggedIn) {
+            appendAppLog("[UI] 未登录，点击会员入口，打开登录窗口")
+            openLogin()
+            return
+        }
+        selectTab("vip", 2)
+    }
+
+    function togglePreference(key) {
+        if (key === "smart")
+            smartRoute = !smartRoute
+        else if (key === "reconnect")
+            reconnect = !reconnect
+        else if (key === "auto")
+            autoStart = !autoStart
+    }
+
+    // Window state
+
+    function toggleMaximised() {
+        if (visibility === Window.Maximized)
+            showNormal()
+        else
+            showMaximized()
+    }
+
     // Game selection
 
     function signedIn() {
@@ -301,6 +342,118 @@ ApplicationWindow {
             return
         }
         toast(message || "游戏列表加载失败", true)
+    }
+
+    // Home page: the start button, its cancel area and the control row
+
+    // The start button's action: the first test that holds decides.
+    function toggleBoost() {
+        if (!loggedIn) {
+            openLogin()
+            toast("请先登录后再开始加速", true)
+            return
+        }
+        if (boosting || singBoxManager.running) {
+            singBoxManager.stop()
+            return
+        }
+        if (routesLoading) {
+            toast("正在加载实时线路，请稍候", true)
+            return
+        }
+        if (routeConfigLoading) {
+            toast("正在获取线路配置，请稍候", true)
+            return
+        }
+        if (gameDetailLoading) {
+            toast("正在获取游戏 IP 列表，请稍候", true)
+            return
+        }
+        var addresses = gameIpList(currentGame)
+        if (addresses.length === 0) {
+            requestGameDetail(currentGame, "start-without-ip-list")
+            toast("当前游戏还没有可用 IP 列表", true)
+            return
+        }
+        if (nodes.length === 0) {
+            requestRoutes("start-without-routes")
+            toast(routeError || "暂无实时线路，请稍候重试", true)
+            return
+        }
+        var config = selectedRouteConfig()
+        if (config.length === 0) {
+            if (nodeRequestable(selectedNode)) {
+                requestNodeConfig(selectedNode, "start-without-config")
+                toast("正在获取线路配置，请稍候", true)
+            } else {
+                appendAppLog("[UI] 当前线路缺少节点地址，无法获取线路配置", true)
+                toast("当前线路没有可用节点地址，请重新获取线路", true)
+            }
+            return
+        }
+        startBoost(addresses, config)
+    }
+
+    function startBoost(addresses, config) {
+        var packageName = WindowLogic.textOf(currentGame.package_name || currentGame.packageName)
+        appendAppLog("[GameIP] 执行Route package=" + packageName + " count=" + addresses.length + " ips="
+                     + addresses.join(", "))
+        singBoxManager.setRouteIpList(addresses)
+        pendingBoostGame = currentGame
+        if (singBoxManager.prepareRuntimeConfig(config) && singBoxManager.start())
+            return
+        pendingBoostGame = GameListLogic.emptyGame()
+        toast(singBoxManager.lastError || "线路配置准备失败", true)
+    }
+
+    function cancelBoostStart() {
+        singBoxManager.stop()
+        pendingBoostGame = GameListLogic.emptyGame()
+        toast("正在取消加速启动…")
+    }
+
+    // A click on a control of the home control row, from either hit layer:
+    // "server", "line", "mode" or "dualNetwork".
+    function activateHomeControl(control) {
+        accountMenu = false
+        if (control === "server") {
+            serverMenu = !serverMenu
+            modeMenu = false
+            return
+        }
+        if (control === "mode") {
+            modeMenu = !modeMenu
+            serverMenu = false
+            return
+        }
+        serverMenu = false
+        modeMenu = false
+        if (control === "line")
+            openNodePicker()
+        else if (control === "dualNetwork")
+            toggleDualNetwork()
+    }
+
+    function openNodePicker() {
+        if (!loggedIn) {
+            openLogin()
+            toast("请先登录后加载线路", true)
+            return
+        }
+        nodeDialog = true
+        if (nodes.length === 0 && !routesLoading)
+            requestRoutes("line-selector")
+    }
+
+    function toggleDualNetwork() {
+        dualNetwork = !dualNetwork
+        toast("双网防丢包已" + (dualNetwork ? "开启 · 双链路聚合抗丢包" : "关闭"))
+    }
+
+    // A home popup takes its place from its selector when it opens.
+    function placeHomePopup(popup, selector, open) {
+        popup.x = open ? selector.mapToItem(appFrame, 0, 0).x : 0
+        popup.y = open ? popupY(selector, popup.height) : 0
     }
 
     function restoreRecentGame() {
@@ -812,38 +965,227 @@ ApplicationWindow {
                 opacity: window.dawn ? 0.04 : 0.06
             }
 
-            Item {
+            TitleBar {
                 id: titleBar
                 objectName: "titleBar"
                 x: 0
                 y: 0
                 width: appFrame.width
-                height: 46
+                lightMode: window.dawn
+                loggedIn: window.loggedIn
+                userName: window.userName
+                vipNum: window.vipNum
+                assetRoot: window.assetRoot
+                frameRadius: appFrame.radius
+                ink: window.ink
+                ink2: window.ink2
+                ink3: window.ink3
+                ink4: window.ink4
+                primary: window.primary
+                // The result is ignored: where the platform cannot move windows nothing happens.
+                onMoveRequested: window.startSystemMove()
+                onMaximiseToggleRequested: window.toggleMaximised()
+                onMinimiseRequested: window.showMinimized()
+                onCloseRequested: window.close()
+                onAccountChipClicked: function(anchor) { window.toggleAccountMenu(anchor, "title-account") }
+                onRunLogRequested: {
+                    window.accountMenu = false
+                    window.logDialog = true
+                }
             }
 
-            Item {
+            NavigationRail {
                 id: rail
                 objectName: "rail"
                 x: 0
-                y: 46
-                width: 94
-                height: appFrame.height - 46 - 30
+                y: titleBar.height
+                height: appFrame.height - titleBar.height - statusBar.height
+                tabIndex: window.tabIndex
+                lightMode: window.dawn
+                loggedIn: window.loggedIn
+                userName: window.userName
+                assetRoot: window.assetRoot
+                ink: window.ink
+                ink3: window.ink3
+                ink4: window.ink4
+                primary: window.primary
+                accent: window.accent
+                onTabClicked: function(name, index) {
+                    if (name === "vip")
+                        window.openMembership()
+                    else
+                        window.selectTab(name, index)
+                }
+                onAvatarClicked: function(anchor) { window.toggleAccountMenu(anchor, "rail-avatar") }
             }
 
             Item {
                 id: main
                 objectName: "main"
-                x: 94
-                y: 46
-                width: appFrame.width - 94
-                height: appFrame.height - 76
+                x: rail.width
+                y: titleBar.height
+                width: appFrame.width - rail.width
+                height: rail.height
                 clip: true
 
-                Loader {
-                    id: vipPageLoader
-                    objectName: "vipPageLoader"
+                Item {
+                    id: pages
+                    objectName: "pages"
                     anchors.fill: parent
-                    active: false
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    anchors.topMargin: 20
+                    anchors.bottomMargin: 24
+
+                    Item {
+                        id: homePage
+                        objectName: "homePage"
+                        anchors.fill: parent
+                        visible: window.tab === "home"
+
+                        HomePage {
+                            id: homeContent
+                            objectName: "homeContent"
+                            anchors.fill: parent
+                            commonGames: window.commonGames
+                            commonGamesLoaded: window.commonGamesLoaded
+                            catalogueBusy: gameListApi.busy
+                            lastBoostedGame: window.lastBoostedGame
+                            gameId: window.gameId
+                            allKnownGames: window.allKnownGames
+                            currentGame: window.currentGame
+                            assetRoot: window.assetRoot
+                            boosting: window.boosting
+                            starting: singBoxManager.starting
+                            displayedLatency: window.displayedLatency
+                            uploadRateText: window.formatNetworkRate(singBoxManager.uploadBytesPerSecond)
+                            downloadRateText: window.formatNetworkRate(singBoxManager.downloadBytesPerSecond)
+                            server: window.server
+                            line: window.line
+                            mode: window.mode
+                            dualNetwork: window.dualNetwork
+                            dawn: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            neon: window.neon
+                            onGameSelected: function(game) { window.chooseGame(game) }
+                            onLibraryRequested: window.selectTab("games", 1)
+                            onToggleBoostRequested: window.toggleBoost()
+                            onCancelBoostStartRequested: window.cancelBoostStart()
+                            onControlClicked: function(control) { window.activateHomeControl(control) }
+                        }
+                    }
+
+                    Loader {
+                        id: gamesPageLoader
+                        objectName: "gamesPageLoader"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        active: window.tab === "games"
+                        visible: active
+                        asynchronous: true
+                        sourceComponent: GameLibraryView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            enabled: !window.boosting
+                            opacity: window.boosting ? 0.68 : 1
+                            games: window.games
+                            categories: window.categories
+                            selectedGameId: window.gameId
+                            assetRoot: window.assetRoot
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            page: window.gamePage
+                            totalPages: window.gameTotalPages
+                            total: window.gameTotal
+                            busy: gameListApi.busy
+                            onGameSelected: function(game) {
+                                window.chooseGame(game)
+                            }
+                            onPageRequested: function(page, category, keyword) {
+                                gameListApi.loadPage(page, category, keyword)
+                            }
+                        }
+                    }
+
+                    Loader {
+                        id: vipPageLoader
+                        objectName: "vipPageLoader"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        active: window.tab === "vip"
+                        visible: active
+                        asynchronous: true
+                        sourceComponent: RechargeView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            visible: true
+                            api: rechargeApi
+                            dataStore: globalData
+                            guid: window.userId
+                            loggedIn: window.loggedIn
+                            games: window.allKnownGames
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            neon: window.neon
+                            cardFill: window.cardFill
+                            edge: window.edge
+                            onToastRequested: function(message, warning) { window.toast(message, warning) }
+                            onLoginRequested: window.openLogin()
+                            onTraceRequested: function(message) { window.appendAppLog(message, false, false) }
+                        }
+                        onActiveChanged: {
+                            if (!active)
+                                return
+                            window.vipLoaderStartedMs = Date.now()
+                            window.appendAppLog("[PERF] 会员页 Loader 开始", false, false)
+                        }
+                        onStatusChanged: {
+                            if (status !== Loader.Ready && status !== Loader.Error)
+                                return
+                            window.appendAppLog("[PERF] 会员页 Loader status=" + status + " elapsed="
+                                                + (Date.now() - window.vipLoaderStartedMs) + "ms",
+                                                status === Loader.Error, false)
+                        }
+                    }
+
+                    SettingsPage {
+                        id: settingsPage
+                        objectName: "settingsPage"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        visible: window.tab === "settings"
+                        lightMode: window.dawn
+                        smartRoute: window.smartRoute
+                        reconnect: window.reconnect
+                        autoStart: window.autoStart
+                        assetRoot: window.assetRoot
+                        ink: window.ink
+                        ink2: window.ink2
+                        ink3: window.ink3
+                        ink4: window.ink4
+                        primary: window.primary
+                        neon: window.neon
+                        onThemeChosen: function(lightTheme) { window.dawn = lightTheme }
+                        onPreferenceToggled: function(key) { window.togglePreference(key) }
+                    }
                 }
             }
 
@@ -899,6 +1241,77 @@ ApplicationWindow {
                 accent: window.accent
                 edge: window.edge
                 onLogoutRequested: window.logout()
+            }
+
+            // Home page layers: a click outside the open popup closes it and
+            // goes on to what lies beneath; the hit layer lifts the control
+            // row's clicks above every dismiss layer.
+            MouseArea {
+                id: popupDismiss
+                objectName: "popupDismiss"
+                anchors.fill: parent
+                z: 39
+                visible: window.serverMenu || window.modeMenu
+                propagateComposedEvents: true
+                onClicked: function(mouse) {
+                    window.serverMenu = false
+                    window.modeMenu = false
+                    mouse.accepted = false
+                }
+            }
+
+            ControlHitLayer {
+                id: homeControlHitLayer
+                objectName: "homeControlHitLayer"
+                anchors.fill: parent
+                z: 49
+                visible: window.tab === "home" && !window.boosting && !window.nodeDialog && !window.loginDialog
+                         && !window.logDialog
+                server: homeContent.serverSelectorItem
+                line: homeContent.lineSelectorItem
+                mode: homeContent.modeSelectorItem
+                dualNetwork: homeContent.dualNetworkControlItem
+                onControlClicked: function(control) { window.activateHomeControl(control) }
+            }
+
+            ServerPopup {
+                id: serverPopup
+                objectName: "serverPopup"
+                z: 50
+                visible: window.serverMenu
+                servers: window.currentGame.servers
+                selectedServer: window.server
+                latency: window.disconnectedLatency
+                lightMode: window.dawn
+                edge: window.edge
+                ink: window.ink
+                ink3: window.ink3
+                primary: window.primary
+                onVisibleChanged: window.placeHomePopup(serverPopup, homeContent.serverSelectorItem, visible)
+                onServerPicked: function(name) {
+                    window.server = name
+                    window.serverMenu = false
+                    window.toast("已切换区服：" + name)
+                }
+            }
+
+            ModePopup {
+                id: modePopup
+                objectName: "modePopup"
+                z: 50
+                visible: window.modeMenu
+                selectedMode: window.mode
+                lightMode: window.dawn
+                edge: window.edge
+                ink: window.ink
+                ink3: window.ink3
+                primary: window.primary
+                onVisibleChanged: window.placeHomePopup(modePopup, homeContent.modeSelectorItem, visible)
+                onModePicked: function(name) {
+                    window.mode = name
+                    window.modeMenu = false
+                    window.toast("加速模式：" + name)
+                }
             }
 
             ToastBubble {

@@ -20,9 +20,6 @@ class QmlTestHarness : public QObject
     Q_OBJECT
     Q_PROPERTY(QString screenshotDirectory READ screenshotDirectory CONSTANT)
     Q_PROPERTY(QString homeDirectory READ homeDirectory CONSTANT)
-    // The test runs in a network namespace of its own: the engine stand-in may
-    // make its TUN device and the route layer may change routes.
-    Q_PROPERTY(bool privateNetwork READ privateNetwork CONSTANT)
 
 public:
     explicit QmlTestHarness(QObject *parent = nullptr);
@@ -30,7 +27,6 @@ public:
 
     QString screenshotDirectory() const;
     QString homeDirectory() const;
-    bool privateNetwork() const;
 
     // The engine whose root context setQmlDebuggerValues changes.
     void setEngine(QQmlEngine *engine);
@@ -60,6 +56,12 @@ public:
 
     // Whether the settings store holds the key now.
     Q_INVOKABLE bool hasSetting(const QString &key) const;
+
+    // Whether this process runs in a network namespace of its own, where the
+    // engine stand-in makes a real TUN device and routes reach the kernel.
+    Q_INVOKABLE bool privateNetwork() const;
+    // That namespace's main IPv4 table, one route per line as "ip" shows it.
+    Q_INVOKABLE QStringList routeTable() const;
 
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;

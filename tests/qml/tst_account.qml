@@ -273,10 +273,10 @@ TestCase {
         mouseRelease(tab)
         compare(window.accountMenu, false)
         compare(tab.clicks, 1)
-        // A click on the popup's body is not an outside click.
+        // The popup's body takes no clicks: a click on it counts as outside.
         mouseClick(chip)
         mouseClick(child(window.contentItem, "accountPopup"), 100, 20)
-        compare(window.accountMenu, true)
+        compare(window.accountMenu, false)
     }
 
     function test_signedOutOpenerOpensTheSignIn() {
@@ -341,7 +341,7 @@ TestCase {
     }
 
     function test_signOutWhileAccelerating() {
-        if (!harness.privateNetwork)
+        if (!harness.privateNetwork())
             skip("the engine's routes need a network namespace of the test's own (run as root)")
         signIn(true)
         verify(harness.hasSetting("auth/token"))

@@ -72,7 +72,7 @@ TestCase {
     }
 
     function test_engineRunThroughTheWindow() {
-        if (!harness.privateNetwork)
+        if (!harness.privateNetwork())
             skip("the engine's routes need a network namespace of the test's own (run as root)")
         harness.setEnvironment("FAKE_ENGINE_SCRIPT",
                                JSON.stringify([["out", "vessin-server started (tun script)"],
