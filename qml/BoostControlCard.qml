@@ -1,4 +1,5 @@
 import QtQuick
+import "games/GameListLogic.js" as GameListLogic
 
 // The dashboard card of the home page: the current game, the latency and
 // traffic tiles, the start button and the row of selectors with the
@@ -59,7 +60,7 @@ GlassCard {
             width: 56
             height: 56
             large: true
-            label: root.game.en === undefined ? "" : String(root.game.en)
+            label: GameListLogic.textOf(root.game.en)
             hue: Number(root.game.hue) || 0
             imageSource: root.gameIconSource
         }
@@ -76,7 +77,7 @@ GlassCard {
                 Text {
                     objectName: "gameName"
                     width: parent.width
-                    text: root.game.name === undefined ? "" : String(root.game.name)
+                    text: GameListLogic.textOf(root.game.name)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: root.ink
@@ -90,7 +91,7 @@ GlassCard {
                     Text {
                         objectName: "gameVendor"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: root.game.vendor === undefined ? "" : String(root.game.vendor)
+                        text: GameListLogic.textOf(root.game.vendor)
                         textFormat: Text.PlainText
                         color: root.ink3
                         font.pixelSize: 12

@@ -343,6 +343,7 @@ TestCase {
         var selector = child(window, "serverSelector")
         compare(Qt.rect(server.x, server.y, server.width, server.height),
                 selector.mapToItem(layer, 0, 0, selector.width, selector.height))
+        verify(harness.saveScreenshot(window.contentItem, "home-maximised-tall"))
         clickCentre(window, selector)
         compare(window.serverMenu, true)
 
@@ -566,6 +567,22 @@ TestCase {
         window.gameId = second
         tryCompare(secondPicture, "opacity", 0.72)
         tryCompare(firstPicture, "opacity", 0)
+    }
+
+    // Before any game is known the card shows the empty game, and the start
+    // button asks for its addresses.
+    function test_cardWithTheEmptyGame() {
+        signIn()
+        var window = shownWindow()
+        settle(window)
+        window.selectedGame = window.pendingBoostGame
+        compare(child(window, "gameTile").label, "GAME")
+        compare(child(window, "gameName").text, "暂无游戏")
+        compare(child(window, "gameVendor").text, "等待游戏列表")
+        verify(!child(window, "hotBadge").visible)
+        window.toggleBoost()
+        compare(window.toastText, "当前游戏还没有可用 IP 列表")
+        compare(window.toastWarning, true)
     }
 
     function test_cardShowsTheCurrentGame() {
