@@ -62,6 +62,17 @@ QStringList routesThroughTheTunnel()
     return ok ? output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral(" via ")) : QStringList();
 }
 
+// The text of the QR code in a picture (zbarimg's standard output; its
+// standard error carries unrelated D-Bus notes).
+QString decodedQrCode(const QString &picture)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {"--quiet", "--raw", picture});
+    if (!zbar.waitForFinished(10000) || zbar.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+}
+
 bool tunDeviceExists()
 {
     bool ok = false;
@@ -485,15 +496,15 @@ private Q_SLOTS:
 
         // The QR code on the screen is the one the service gave for the order.
         const QString shot = screenshotDir() + QStringLiteral("/07-payment-dark.png");
-        bool decoded = false;
-        const QString text = runCommand(QStringLiteral("zbarimg"), {"--quiet", "--raw", shot}, &decoded);
-        QVERIFY2(decoded && text.startsWith(QLatin1String("weixin://wxpay/bizpayurl?pr=")), qPrintable(text));
+        const QString text = decodedQrCode(shot);
+        QVERIFY2(text.startsWith(QLatin1String("weixin://wxpay/bizpayurl?pr=")), qPrintable(text));
         QVERIFY2(m_fake->requestLog().contains(QStringLiteral("pc-pay")), qPrintable(m_fake->requestLog()));
 
         // The fake marks the order paid on the second status query; the membership follows.
         QVERIFY2(QTest::qWaitFor([this] { return !ui().get(QStringLiteral("window"), QStringLiteral("vipType")).toString().isEmpty(); },
                                  30000),
                  qPrintable(m_program->log()));
+        QVERIFY(ui().get(ProgramDriver::context(QStringLiteral("globalData")), QStringLiteral("membership.is_vip")).toBool());
         QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("qrImage")); }, 10000));
         saveBothThemes(QStringLiteral("08-shop-member"));
     }
@@ -520,11 +531,17 @@ private Q_SLOTS:
         if (!ui().waitUntilShown(QStringLiteral("logoutArea"), 5000))
             QSKIP("the account menu (accountPopup, logoutArea) is not in the window yet");
         saveBothThemes(QStringLiteral("11-account-menu"));
+        const QJsonObject store = ProgramDriver::context(QStringLiteral("globalData"));
+        const bool boughtBefore = ui().get(store, QStringLiteral("orders.length")).toInt() > 0;
         QVERIFY(ui().click(QStringLiteral("logoutArea")));
         QVERIFY(ui().waitFor(QStringLiteral("window"), QStringLiteral("loggedIn"), false, 5000));
         QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("userPhone")).toString(), QString());
         QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("vipType")).toString(), QString());
         QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("points")).toInt(), 0);
+        QCOMPARE(ui().get(store, QStringLiteral("membership.is_vip")).toBool(), false);
+        QCOMPARE(ui().get(store, QStringLiteral("membership.vip_num")).toInt(), 0);
+        if (boughtBefore)
+            QCOMPARE(ui().get(store, QStringLiteral("orders.length")).toInt(), 0);
 
         // Nothing of the account stays in the settings store.
         QSettings stored(m_home + QStringLiteral("/.config/Vessin/Vessin.conf"), QSettings::NativeFormat);
