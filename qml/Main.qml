@@ -9,6 +9,7 @@ import "GameSelection.js" as GameSelection
 import "NodeLogic.js" as NodeLogic
 import "recharge/RechargeLogic.js" as RechargeLogic
 import "RunLog.js" as RunLog
+import "Telemetry.js" as Telemetry
 import "WindowLogic.js" as WindowLogic
 
 ApplicationWindow {
@@ -123,6 +124,11 @@ ApplicationWindow {
         now: function() { return Date.now() }
     })
 
+    // The uniform random numbers in [0, 1) of the simulated latency; tests put their own in.
+    property var random: ({
+        next: function() { return Math.random() }
+    })
+
     // Shows message in the toast bubble for 2400 ms; a later toast replaces it.
     function toast(message, warning) {
         toastText = message === undefined || message === null ? "" : String(message)
@@ -166,6 +172,47 @@ ApplicationWindow {
                              + " vipLoader=" + vipPageLoader.status, true, false)
         }
         perfLastTickMs = now
+    }
+
+    // Pages
+
+    function selectTab(name, index) {
+        var start = Date.now()
+        tab = name
+        tabIndex = index
+        accountMenu = false
+        serverMenu = false
+        modeMenu = false
+        Qt.callLater(function() {
+            window.appendAppLog("[PERF] 页面切换 tab=" + name + " next-event=" + (Date.now() - start) + "ms", false, false)
+        })
+    }
+
+    function openMembership() {
+        if (!loggedIn) {
+            appendAppLog("[UI] 未登录，点击会员入口，打开登录窗口")
+            openLogin()
+            return
+        }
+        selectTab("vip", 2)
+    }
+
+    function togglePreference(key) {
+        if (key === "smart")
+            smartRoute = !smartRoute
+        else if (key === "reconnect")
+            reconnect = !reconnect
+        else if (key === "auto")
+            autoStart = !autoStart
+    }
+
+    // Window state
+
+    function toggleMaximised() {
+        if (visibility === Window.Maximized)
+            showNormal()
+        else
+            showMaximized()
     }
 
     // Game selection
@@ -295,6 +342,118 @@ ApplicationWindow {
             return
         }
         toast(message || "游戏列表加载失败", true)
+    }
+
+    // Home page: the start button, its cancel area and the control row
+
+    // The start button's action: the first test that holds decides.
+    function toggleBoost() {
+        if (!loggedIn) {
+            openLogin()
+            toast("请先登录后再开始加速", true)
+            return
+        }
+        if (boosting || singBoxManager.running) {
+            singBoxManager.stop()
+            return
+        }
+        if (routesLoading) {
+            toast("正在加载实时线路，请稍候", true)
+            return
+        }
+        if (routeConfigLoading) {
+            toast("正在获取线路配置，请稍候", true)
+            return
+        }
+        if (gameDetailLoading) {
+            toast("正在获取游戏 IP 列表，请稍候", true)
+            return
+        }
+        var addresses = gameIpList(currentGame)
+        if (addresses.length === 0) {
+            requestGameDetail(currentGame, "start-without-ip-list")
+            toast("当前游戏还没有可用 IP 列表", true)
+            return
+        }
+        if (nodes.length === 0) {
+            requestRoutes("start-without-routes")
+            toast(routeError || "暂无实时线路，请稍候重试", true)
+            return
+        }
+        var config = selectedRouteConfig()
+        if (config.length === 0) {
+            if (nodeRequestable(selectedNode)) {
+                requestNodeConfig(selectedNode, "start-without-config")
+                toast("正在获取线路配置，请稍候", true)
+            } else {
+                appendAppLog("[UI] 当前线路缺少节点地址，无法获取线路配置", true)
+                toast("当前线路没有可用节点地址，请重新获取线路", true)
+            }
+            return
+        }
+        startBoost(addresses, config)
+    }
+
+    function startBoost(addresses, config) {
+        var packageName = WindowLogic.textOf(currentGame.package_name || currentGame.packageName)
+        appendAppLog("[GameIP] 执行Route package=" + packageName + " count=" + addresses.length + " ips="
+                     + addresses.join(", "))
+        singBoxManager.setRouteIpList(addresses)
+        pendingBoostGame = currentGame
+        if (singBoxManager.prepareRuntimeConfig(config) && singBoxManager.start())
+            return
+        pendingBoostGame = GameListLogic.emptyGame()
+        toast(singBoxManager.lastError || "线路配置准备失败", true)
+    }
+
+    function cancelBoostStart() {
+        singBoxManager.stop()
+        pendingBoostGame = GameListLogic.emptyGame()
+        toast("正在取消加速启动…")
+    }
+
+    // A click on a control of the home control row, from either hit layer:
+    // "server", "line", "mode" or "dualNetwork".
+    function activateHomeControl(control) {
+        accountMenu = false
+        if (control === "server") {
+            serverMenu = !serverMenu
+            modeMenu = false
+            return
+        }
+        if (control === "mode") {
+            modeMenu = !modeMenu
+            serverMenu = false
+            return
+        }
+        serverMenu = false
+        modeMenu = false
+        if (control === "line")
+            openNodePicker()
+        else if (control === "dualNetwork")
+            toggleDualNetwork()
+    }
+
+    function openNodePicker() {
+        if (!loggedIn) {
+            openLogin()
+            toast("请先登录后加载线路", true)
+            return
+        }
+        nodeDialog = true
+        if (nodes.length === 0 && !routesLoading)
+            requestRoutes("line-selector")
+    }
+
+    function toggleDualNetwork() {
+        dualNetwork = !dualNetwork
+        toast("双网防丢包已" + (dualNetwork ? "开启 · 双链路聚合抗丢包" : "关闭"))
+    }
+
+    // A home popup takes its place from its selector when it opens.
+    function placeHomePopup(popup, selector, open) {
+        popup.x = open ? selector.mapToItem(appFrame, 0, 0).x : 0
+        popup.y = open ? popupY(selector, popup.height) : 0
     }
 
     function restoreRecentGame() {
@@ -492,6 +651,128 @@ ApplicationWindow {
         resetRouteState("登录后加载线路")
     }
 
+    // Boost state and simulated telemetry
+
+    function formatNetworkRate(bytesPerSecond) {
+        return Telemetry.formatNetworkRate(bytesPerSecond)
+    }
+
+    function handleEngineStarted() {
+        var pending = pendingBoostGame
+        var started = pending && WindowLogic.textOf(pending.id).length > 0 ? pending : currentGame
+        lastBoostedGame = started
+        if (started && WindowLogic.textOf(started.id).length > 0)
+            globalData.saveRecentBoostedGame(started)
+        pendingBoostGame = GameListLogic.emptyGame()
+        appendSingBoxLog("vessin-server.exe 已启动", false)
+        boosting = true
+        boostedLatency = Telemetry.boostedSeed(started ? started.ping : undefined, disconnectedLatency)
+        toast("双链路加速通道已建立 · " + Telemetry.lineHead(line))
+    }
+
+    function handleEngineStopped(exitCode) {
+        appendSingBoxLog("vessin-server.exe 已停止，退出代码：" + exitCode, exitCode !== 0)
+        boosting = false
+        toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
+    }
+
+    function handleEngineStartFailed(message) {
+        pendingBoostGame = GameListLogic.emptyGame()
+        appendSingBoxLog(message || "vessin-server.exe 启动失败", true)
+        boosting = false
+        toast(message || "vessin-server 启动失败", true)
+    }
+
+    function handleEngineProcessError(message) {
+        appendSingBoxLog(message || "vessin-server.exe 进程错误", true)
+        toast(message || "vessin-server 进程错误", true)
+    }
+
+    // Every line of a batch shares the batch's error flag.
+    function handleEngineOutput(text) {
+        var cleanText = Telemetry.withoutColours(text)
+        appendSingBoxLog(cleanText, Telemetry.reportsError(cleanText))
+    }
+
+    // Account menu and popups
+
+    function openLogin() {
+        accountMenu = false
+        logDialog = false
+        loginDialog = true
+    }
+
+    function toggleAccountMenu(anchorItem, source) {
+        var clickedAt = Date.now()
+        appendAppLog("[UI] 用户中心点击 source=" + source + " loggedIn=" + loggedIn + " before=" + accountMenu)
+        if (!loggedIn) {
+            appendAppLog("[UI] 未登录，打开登录窗口")
+            openLogin()
+            return
+        }
+        var normalisedSource = source || "title-account"
+        var closes = accountMenu && accountMenuSource === normalisedSource && accountMenuAnchor === anchorItem
+        accountMenuAnchor = anchorItem
+        accountMenuSource = normalisedSource
+        accountMenu = !closes
+        appendAppLog("[UI] 用户中心状态 accountMenu=" + accountMenu)
+        Qt.callLater(function() {
+            window.appendAppLog("[PERF] 用户中心 click-to-next-event=" + (Date.now() - clickedAt) + "ms visible="
+                                + window.accountMenu, false, false)
+        })
+    }
+
+    // The y of a popup that opens under anchorItem, or above it when the
+    // status bar leaves no room below.
+    function popupY(anchorItem, popupHeight) {
+        var top = anchorItem.mapToItem(appFrame, 0, 0).y
+        var below = top + anchorItem.height + 8
+        if (below + popupHeight <= statusBar.y)
+            return below
+        return Math.max(8, top - popupHeight - 8)
+    }
+
+    // The account popup's place against its opener, inside the frame and above the status bar.
+    function accountPopupPosition(anchorItem, source, anchorWidth, anchorHeight, frameWidth, statusBarY) {
+        if (!anchorItem)
+            return Qt.point(8, 8)
+        var corner = anchorItem.mapToItem(appFrame, 0, 0)
+        var width = accountPopup.width
+        var height = accountPopup.height
+        var preferredX = source === "rail-avatar" ? corner.x + anchorWidth + 10 : corner.x + anchorWidth - width
+        var preferredY = source === "rail-avatar" ? corner.y + (anchorHeight - height) / 2 : corner.y + anchorHeight + 8
+        return Qt.point(Math.max(8, Math.min(frameWidth - width - 8, preferredX)),
+                        Math.max(8, Math.min(statusBarY - height - 8, preferredY)))
+    }
+
+    // A click outside the open menu closes it and goes on to the control
+    // beneath; a click on the menu's own opener goes on unchanged, and the
+    // opener closes the menu itself.
+    function accountMenuOutsideClick(mouse) {
+        var anchor = accountMenuAnchor
+        var onAnchor = false
+        if (anchor) {
+            var point = accountPopupDismiss.mapToItem(anchor, mouse.x, mouse.y)
+            onAnchor = point.x >= 0 && point.y >= 0 && point.x < anchor.width && point.y < anchor.height
+        }
+        if (!onAnchor)
+            accountMenu = false
+        mouse.accepted = false
+    }
+
+    function logout() {
+        accountMenu = false
+        singBoxManager.stop()
+        pendingBoostGame = GameListLogic.emptyGame()
+        boosting = false
+        passportApi.clearSession()
+        rechargeApi.clearSession()
+        globalData.clearSessionData()
+        toast("已退出登录，加速通道已关闭", true)
+    }
+
+    onAccountMenuChanged: appendAppLog("[PERF] 用户中心 visible=" + accountMenu, false, false)
+
     Component.onCompleted: {
         perfLastTickMs = clock.now()
         appendAppLog("[UI] 主界面初始化完成")
@@ -505,6 +786,26 @@ ApplicationWindow {
         objectName: "toastTimer"
         interval: 2400
         onTriggered: window.toastText = ""
+    }
+
+    Timer {
+        id: disconnectedLatencyTimer
+        objectName: "disconnectedLatencyTimer"
+        interval: 3000
+        repeat: true
+        running: !window.boosting
+        triggeredOnStart: true
+        onTriggered: window.disconnectedLatency = Telemetry.idleLatency(window.disconnectedLatencyBaseline,
+                                                                         window.random.next())
+    }
+
+    Timer {
+        id: boostTimer
+        objectName: "boostTimer"
+        interval: 1000
+        repeat: true
+        running: window.boosting
+        onTriggered: window.boostedLatency = Telemetry.boostedStep(window.boostedLatency, window.random.next())
     }
 
     Timer {
@@ -570,6 +871,25 @@ ApplicationWindow {
         function onBusyChanged() {
             if (!gameListApi.busy)
                 window.gameDetailLoading = false
+        }
+    }
+
+    Connections {
+        target: singBoxManager
+        function onStarted() {
+            window.handleEngineStarted()
+        }
+        function onStopped(exitCode, exitStatus) {
+            window.handleEngineStopped(exitCode)
+        }
+        function onStartFailed(message) {
+            window.handleEngineStartFailed(message)
+        }
+        function onProcessError(message) {
+            window.handleEngineProcessError(message)
+        }
+        function onOutputReceived(text, standardError) {
+            window.handleEngineOutput(text)
         }
     }
 
@@ -645,48 +965,353 @@ ApplicationWindow {
                 opacity: window.dawn ? 0.04 : 0.06
             }
 
-            Item {
+            TitleBar {
                 id: titleBar
                 objectName: "titleBar"
                 x: 0
                 y: 0
                 width: appFrame.width
-                height: 46
+                lightMode: window.dawn
+                loggedIn: window.loggedIn
+                userName: window.userName
+                vipNum: window.vipNum
+                assetRoot: window.assetRoot
+                frameRadius: appFrame.radius
+                ink: window.ink
+                ink2: window.ink2
+                ink3: window.ink3
+                ink4: window.ink4
+                primary: window.primary
+                // The result is ignored: where the platform cannot move windows nothing happens.
+                onMoveRequested: window.startSystemMove()
+                onMaximiseToggleRequested: window.toggleMaximised()
+                onMinimiseRequested: window.showMinimized()
+                onCloseRequested: window.close()
+                onAccountChipClicked: function(anchor) { window.toggleAccountMenu(anchor, "title-account") }
+                onRunLogRequested: {
+                    window.accountMenu = false
+                    window.logDialog = true
+                }
             }
 
-            Item {
+            NavigationRail {
                 id: rail
                 objectName: "rail"
                 x: 0
-                y: 46
-                width: 94
-                height: appFrame.height - 46 - 30
+                y: titleBar.height
+                height: appFrame.height - titleBar.height - statusBar.height
+                tabIndex: window.tabIndex
+                lightMode: window.dawn
+                loggedIn: window.loggedIn
+                userName: window.userName
+                assetRoot: window.assetRoot
+                ink: window.ink
+                ink3: window.ink3
+                ink4: window.ink4
+                primary: window.primary
+                accent: window.accent
+                onTabClicked: function(name, index) {
+                    if (name === "vip")
+                        window.openMembership()
+                    else
+                        window.selectTab(name, index)
+                }
+                onAvatarClicked: function(anchor) { window.toggleAccountMenu(anchor, "rail-avatar") }
             }
 
             Item {
                 id: main
                 objectName: "main"
-                x: 94
-                y: 46
-                width: appFrame.width - 94
-                height: appFrame.height - 76
+                x: rail.width
+                y: titleBar.height
+                width: appFrame.width - rail.width
+                height: rail.height
                 clip: true
 
-                Loader {
-                    id: vipPageLoader
-                    objectName: "vipPageLoader"
+                Item {
+                    id: pages
+                    objectName: "pages"
                     anchors.fill: parent
-                    active: false
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    anchors.topMargin: 20
+                    anchors.bottomMargin: 24
+
+                    Item {
+                        id: homePage
+                        objectName: "homePage"
+                        anchors.fill: parent
+                        visible: window.tab === "home"
+
+                        HomePage {
+                            id: homeContent
+                            objectName: "homeContent"
+                            anchors.fill: parent
+                            commonGames: window.commonGames
+                            commonGamesLoaded: window.commonGamesLoaded
+                            catalogueBusy: gameListApi.busy
+                            lastBoostedGame: window.lastBoostedGame
+                            gameId: window.gameId
+                            allKnownGames: window.allKnownGames
+                            currentGame: window.currentGame
+                            assetRoot: window.assetRoot
+                            boosting: window.boosting
+                            starting: singBoxManager.starting
+                            displayedLatency: window.displayedLatency
+                            uploadRateText: window.formatNetworkRate(singBoxManager.uploadBytesPerSecond)
+                            downloadRateText: window.formatNetworkRate(singBoxManager.downloadBytesPerSecond)
+                            server: window.server
+                            line: window.line
+                            mode: window.mode
+                            dualNetwork: window.dualNetwork
+                            dawn: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            neon: window.neon
+                            onGameSelected: function(game) { window.chooseGame(game) }
+                            onLibraryRequested: window.selectTab("games", 1)
+                            onToggleBoostRequested: window.toggleBoost()
+                            onCancelBoostStartRequested: window.cancelBoostStart()
+                            onControlClicked: function(control) { window.activateHomeControl(control) }
+                        }
+                    }
+
+                    Loader {
+                        id: gamesPageLoader
+                        objectName: "gamesPageLoader"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        active: window.tab === "games"
+                        visible: active
+                        asynchronous: true
+                        sourceComponent: GameLibraryView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            enabled: !window.boosting
+                            opacity: window.boosting ? 0.68 : 1
+                            games: window.games
+                            categories: window.categories
+                            selectedGameId: window.gameId
+                            assetRoot: window.assetRoot
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            page: window.gamePage
+                            totalPages: window.gameTotalPages
+                            total: window.gameTotal
+                            busy: gameListApi.busy
+                            onGameSelected: function(game) {
+                                window.chooseGame(game)
+                            }
+                            onPageRequested: function(page, category, keyword) {
+                                gameListApi.loadPage(page, category, keyword)
+                            }
+                        }
+                    }
+
+                    Loader {
+                        id: vipPageLoader
+                        objectName: "vipPageLoader"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        active: window.tab === "vip"
+                        visible: active
+                        asynchronous: true
+                        sourceComponent: RechargeView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            visible: true
+                            api: rechargeApi
+                            dataStore: globalData
+                            guid: window.userId
+                            loggedIn: window.loggedIn
+                            games: window.allKnownGames
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            neon: window.neon
+                            cardFill: window.cardFill
+                            edge: window.edge
+                            onToastRequested: function(message, warning) { window.toast(message, warning) }
+                            onLoginRequested: window.openLogin()
+                            onTraceRequested: function(message) { window.appendAppLog(message, false, false) }
+                        }
+                        onActiveChanged: {
+                            if (!active)
+                                return
+                            window.vipLoaderStartedMs = Date.now()
+                            window.appendAppLog("[PERF] 会员页 Loader 开始", false, false)
+                        }
+                        onStatusChanged: {
+                            if (status !== Loader.Ready && status !== Loader.Error)
+                                return
+                            window.appendAppLog("[PERF] 会员页 Loader status=" + status + " elapsed="
+                                                + (Date.now() - window.vipLoaderStartedMs) + "ms",
+                                                status === Loader.Error, false)
+                        }
+                    }
+
+                    SettingsPage {
+                        id: settingsPage
+                        objectName: "settingsPage"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        visible: window.tab === "settings"
+                        lightMode: window.dawn
+                        smartRoute: window.smartRoute
+                        reconnect: window.reconnect
+                        autoStart: window.autoStart
+                        assetRoot: window.assetRoot
+                        ink: window.ink
+                        ink2: window.ink2
+                        ink3: window.ink3
+                        ink4: window.ink4
+                        primary: window.primary
+                        neon: window.neon
+                        onThemeChosen: function(lightTheme) { window.dawn = lightTheme }
+                        onPreferenceToggled: function(key) { window.togglePreference(key) }
+                    }
                 }
             }
 
-            Item {
+            StatusBar {
                 id: statusBar
                 objectName: "statusBar"
                 x: 0
                 y: appFrame.height - 30
                 width: appFrame.width
                 height: 30
+                radius: appFrame.radius
+                boosting: window.boosting
+                gameName: WindowLogic.textOf(window.currentGame.name)
+                server: window.server
+                latency: window.displayedLatency
+                lightMode: window.dawn
+                ink3: window.ink3
+                ink4: window.ink4
+                neon: window.neon
+            }
+
+            MouseArea {
+                id: accountPopupDismiss
+                objectName: "accountPopupDismiss"
+                z: 48
+                anchors.fill: parent
+                visible: window.accountMenu
+                propagateComposedEvents: true
+                onClicked: function(mouse) { window.accountMenuOutsideClick(mouse) }
+            }
+
+            AccountPopup {
+                id: accountPopup
+                objectName: "accountPopup"
+                z: 55
+                visible: window.accountMenu
+                readonly property point place: window.accountPopupPosition(
+                    window.accountMenuAnchor, window.accountMenuSource,
+                    window.accountMenuAnchor ? window.accountMenuAnchor.width : 0,
+                    window.accountMenuAnchor ? window.accountMenuAnchor.height : 0,
+                    appFrame.width, statusBar.y)
+                x: place.x
+                y: place.y
+                userName: window.userName
+                vipNum: window.vipNum
+                vipType: window.vipType
+                vipExpiryText: window.vipExpiryText
+                points: window.points
+                lightMode: window.dawn
+                ink: window.ink
+                ink2: window.ink2
+                ink3: window.ink3
+                accent: window.accent
+                edge: window.edge
+                onLogoutRequested: window.logout()
+            }
+
+            // Home page layers: a click outside the open popup closes it and
+            // goes on to what lies beneath; the hit layer lifts the control
+            // row's clicks above every dismiss layer.
+            MouseArea {
+                id: popupDismiss
+                objectName: "popupDismiss"
+                anchors.fill: parent
+                z: 39
+                visible: window.serverMenu || window.modeMenu
+                propagateComposedEvents: true
+                onClicked: function(mouse) {
+                    window.serverMenu = false
+                    window.modeMenu = false
+                    mouse.accepted = false
+                }
+            }
+
+            ControlHitLayer {
+                id: homeControlHitLayer
+                objectName: "homeControlHitLayer"
+                anchors.fill: parent
+                z: 49
+                visible: window.tab === "home" && !window.boosting && !window.nodeDialog && !window.loginDialog
+                         && !window.logDialog
+                server: homeContent.serverSelectorItem
+                line: homeContent.lineSelectorItem
+                mode: homeContent.modeSelectorItem
+                dualNetwork: homeContent.dualNetworkControlItem
+                onControlClicked: function(control) { window.activateHomeControl(control) }
+            }
+
+            ServerPopup {
+                id: serverPopup
+                objectName: "serverPopup"
+                z: 50
+                visible: window.serverMenu
+                servers: window.currentGame.servers
+                selectedServer: window.server
+                latency: window.disconnectedLatency
+                lightMode: window.dawn
+                edge: window.edge
+                ink: window.ink
+                ink3: window.ink3
+                primary: window.primary
+                onVisibleChanged: window.placeHomePopup(serverPopup, homeContent.serverSelectorItem, visible)
+                onServerPicked: function(name) {
+                    window.server = name
+                    window.serverMenu = false
+                    window.toast("已切换区服：" + name)
+                }
+            }
+
+            ModePopup {
+                id: modePopup
+                objectName: "modePopup"
+                z: 50
+                visible: window.modeMenu
+                selectedMode: window.mode
+                lightMode: window.dawn
+                edge: window.edge
+                ink: window.ink
+                ink3: window.ink3
+                primary: window.primary
+                onVisibleChanged: window.placeHomePopup(modePopup, homeContent.modeSelectorItem, visible)
+                onModePicked: function(name) {
+                    window.mode = name
+                    window.modeMenu = false
+                    window.toast("加速模式：" + name)
+                }
             }
 
             ToastBubble {

@@ -1,6 +1,7 @@
 #include "QmlTestHarness.h"
 
 #include "support/MessageCapture.h"
+#include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -13,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryFile>
 
 QmlTestHarness::QmlTestHarness(QObject *parent)
@@ -30,6 +32,19 @@ QString QmlTestHarness::screenshotDirectory() const
 QString QmlTestHarness::homeDirectory() const
 {
     return TestEnvironment::homeDir();
+}
+
+void QmlTestHarness::setEnvironment(const QString &name, const QString &value)
+{
+    if (value.isEmpty())
+        qunsetenv(name.toLocal8Bit().constData());
+    else
+        qputenv(name.toLocal8Bit().constData(), value.toUtf8());
+}
+
+bool QmlTestHarness::hasSetting(const QString &key) const
+{
+    return QSettings().contains(key);
 }
 
 void QmlTestHarness::setEngine(QQmlEngine *engine)
@@ -113,6 +128,24 @@ QStringList QmlTestHarness::capturedMessages(const QString &level) const
 void QmlTestHarness::stopMessageCapture()
 {
     m_capture.reset();
+}
+
+bool QmlTestHarness::privateNetwork() const
+{
+    return PrivateNetwork::active();
+}
+
+QStringList QmlTestHarness::routeTable() const
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"),
+                                    QStringLiteral("table"), QStringLiteral("main")});
+    if (!ip.waitForFinished(5000))
+        return {};
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        lines << line.simplified();
+    return lines;
 }
 
 QString QmlTestHarness::clipboardText() const
