@@ -32,6 +32,9 @@ void applyNativeWindowIcon(QWindow *window)
 
 void loadRootDocument(QQmlApplicationEngine &engine)
 {
+    // The module lives in the resources; Qt 6.4 does not look there by itself,
+    // so the documents in its folders could not import it.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("Vessin"), QStringLiteral("Main"));
 #else

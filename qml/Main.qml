@@ -168,6 +168,75 @@ ApplicationWindow {
         perfLastTickMs = now
     }
 
+    // Pages
+
+    function selectTab(name, index) {
+        var start = Date.now()
+        tab = name
+        tabIndex = index
+        accountMenu = false
+        serverMenu = false
+        modeMenu = false
+        Qt.callLater(function() {
+            window.appendAppLog("[PERF] 页面切换 tab=" + name + " next-event=" + (Date.now() - start) + "ms", false, false)
+        })
+    }
+
+    function openMembership() {
+        if (!loggedIn) {
+            appendAppLog("[UI] 未登录，点击会员入口，打开登录窗口")
+            openLogin()
+            return
+        }
+        selectTab("vip", 2)
+    }
+
+    function togglePreference(key) {
+        if (key === "smart")
+            smartRoute = !smartRoute
+        else if (key === "reconnect")
+            reconnect = !reconnect
+        else if (key === "auto")
+            autoStart = !autoStart
+    }
+
+    // Window state
+
+    function toggleMaximised() {
+        if (visibility === Window.Maximized)
+            showNormal()
+        else
+            showMaximized()
+    }
+
+    // Account menu and sign-in
+
+    function openLogin() {
+        accountMenu = false
+        logDialog = false
+        loginDialog = true
+    }
+
+    function toggleAccountMenu(anchorItem, source) {
+        var start = Date.now()
+        appendAppLog("[UI] 用户中心点击 source=" + source + " loggedIn=" + loggedIn + " before=" + accountMenu)
+        if (!loggedIn) {
+            appendAppLog("[UI] 未登录，打开登录窗口")
+            openLogin()
+            return
+        }
+        var normalisedSource = source ? source : "title-account"
+        var closes = accountMenu && accountMenuSource === normalisedSource && accountMenuAnchor === anchorItem
+        accountMenuAnchor = anchorItem
+        accountMenuSource = normalisedSource
+        accountMenu = !closes
+        appendAppLog("[UI] 用户中心状态 accountMenu=" + accountMenu)
+        Qt.callLater(function() {
+            window.appendAppLog("[PERF] 用户中心 click-to-next-event=" + (Date.now() - start) + "ms visible="
+                                + window.accountMenu, false, false)
+        })
+    }
+
     // Game selection
 
     function signedIn() {
@@ -645,38 +714,191 @@ ApplicationWindow {
                 opacity: window.dawn ? 0.04 : 0.06
             }
 
-            Item {
+            TitleBar {
                 id: titleBar
                 objectName: "titleBar"
                 x: 0
                 y: 0
                 width: appFrame.width
-                height: 46
+                lightMode: window.dawn
+                loggedIn: window.loggedIn
+                userName: window.userName
+                vipNum: window.vipNum
+                assetRoot: window.assetRoot
+                frameRadius: appFrame.radius
+                ink: window.ink
+                ink2: window.ink2
+                ink3: window.ink3
+                ink4: window.ink4
+                primary: window.primary
+                // The result is ignored: where the platform cannot move windows nothing happens.
+                onMoveRequested: window.startSystemMove()
+                onMaximiseToggleRequested: window.toggleMaximised()
+                onMinimiseRequested: window.showMinimized()
+                onCloseRequested: window.close()
+                onAccountChipClicked: function(anchor) { window.toggleAccountMenu(anchor, "title-account") }
+                onRunLogRequested: {
+                    window.accountMenu = false
+                    window.logDialog = true
+                }
             }
 
-            Item {
+            NavigationRail {
                 id: rail
                 objectName: "rail"
                 x: 0
-                y: 46
-                width: 94
-                height: appFrame.height - 46 - 30
+                y: titleBar.height
+                height: appFrame.height - titleBar.height - statusBar.height
+                tabIndex: window.tabIndex
+                lightMode: window.dawn
+                loggedIn: window.loggedIn
+                userName: window.userName
+                assetRoot: window.assetRoot
+                ink: window.ink
+                ink3: window.ink3
+                ink4: window.ink4
+                primary: window.primary
+                accent: window.accent
+                onTabClicked: function(name, index) {
+                    if (name === "vip")
+                        window.openMembership()
+                    else
+                        window.selectTab(name, index)
+                }
+                onAvatarClicked: function(anchor) { window.toggleAccountMenu(anchor, "rail-avatar") }
             }
 
             Item {
                 id: main
                 objectName: "main"
-                x: 94
-                y: 46
-                width: appFrame.width - 94
-                height: appFrame.height - 76
+                x: rail.width
+                y: titleBar.height
+                width: appFrame.width - rail.width
+                height: rail.height
                 clip: true
 
-                Loader {
-                    id: vipPageLoader
-                    objectName: "vipPageLoader"
+                Item {
+                    id: pages
+                    objectName: "pages"
                     anchors.fill: parent
-                    active: false
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    anchors.topMargin: 20
+                    anchors.bottomMargin: 24
+
+                    Item {
+                        id: homePage
+                        objectName: "homePage"
+                        anchors.fill: parent
+                        visible: window.tab === "home"
+                    }
+
+                    Loader {
+                        id: gamesPageLoader
+                        objectName: "gamesPageLoader"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        active: window.tab === "games"
+                        visible: active
+                        asynchronous: true
+                        sourceComponent: GameLibraryView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            enabled: !window.boosting
+                            opacity: window.boosting ? 0.68 : 1
+                            games: window.games
+                            categories: window.categories
+                            selectedGameId: window.gameId
+                            assetRoot: window.assetRoot
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            page: window.gamePage
+                            totalPages: window.gameTotalPages
+                            total: window.gameTotal
+                            busy: gameListApi.busy
+                            onGameSelected: function(game) {
+                                window.chooseGame(game)
+                            }
+                            onPageRequested: function(page, category, keyword) {
+                                gameListApi.loadPage(page, category, keyword)
+                            }
+                        }
+                    }
+
+                    Loader {
+                        id: vipPageLoader
+                        objectName: "vipPageLoader"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        active: window.tab === "vip"
+                        visible: active
+                        asynchronous: true
+                        sourceComponent: RechargeView {
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            visible: true
+                            api: rechargeApi
+                            dataStore: globalData
+                            guid: window.userId
+                            loggedIn: window.loggedIn
+                            games: window.allKnownGames
+                            lightMode: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            neon: window.neon
+                            cardFill: window.cardFill
+                            edge: window.edge
+                            onToastRequested: function(message, warning) { window.toast(message, warning) }
+                            onLoginRequested: window.openLogin()
+                            onTraceRequested: function(message) { window.appendAppLog(message, false, false) }
+                        }
+                        onActiveChanged: {
+                            if (!active)
+                                return
+                            window.vipLoaderStartedMs = Date.now()
+                            window.appendAppLog("[PERF] 会员页 Loader 开始", false, false)
+                        }
+                        onStatusChanged: {
+                            if (status !== Loader.Ready && status !== Loader.Error)
+                                return
+                            window.appendAppLog("[PERF] 会员页 Loader status=" + status + " elapsed="
+                                                + (Date.now() - window.vipLoaderStartedMs) + "ms",
+                                                status === Loader.Error, false)
+                        }
+                    }
+
+                    SettingsPage {
+                        id: settingsPage
+                        objectName: "settingsPage"
+                        anchors.centerIn: parent
+                        width: window.designPageWidth
+                        height: window.designPageHeight
+                        visible: window.tab === "settings"
+                        lightMode: window.dawn
+                        smartRoute: window.smartRoute
+                        reconnect: window.reconnect
+                        autoStart: window.autoStart
+                        assetRoot: window.assetRoot
+                        ink: window.ink
+                        ink2: window.ink2
+                        ink3: window.ink3
+                        ink4: window.ink4
+                        primary: window.primary
+                        neon: window.neon
+                        onThemeChosen: function(lightTheme) { window.dawn = lightTheme }
+                        onPreferenceToggled: function(key) { window.togglePreference(key) }
+                    }
                 }
             }
 

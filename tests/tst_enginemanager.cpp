@@ -36,6 +36,7 @@ private slots:
     void restartWhileRunningStartsAgainWithSameConfiguration();
     void restartDuringCheckRunCompletesTheRestart();
     void restartAfterCheckRunKeepsTheConfiguration();
+    void stopAfterRestartWhileRunningStaysStopped();
     void startRightAfterCancelReachesRunningOnce_data();
     void startRightAfterCancelReachesRunningOnce();
     void stopDuringCheckRunSkipsTheRealRunSilently();
@@ -366,6 +367,26 @@ void EngineManagerTest::restartAfterCheckRunKeepsTheConfiguration()
 
     manager->stop();
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+}
+
+void EngineManagerTest::stopAfterRestartWhileRunningStaysStopped()
+{
+    qputenv("FAKE_ENGINE_MODE", "ignore-term");
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
+
+    // The engine takes its time to end (it is killed 250 ms after SIGTERM); the stop comes meanwhile.
+    QVERIFY(manager->restart());
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QTest::qWait(1000);
+    QVERIFY(!manager->isStarting());
+    QVERIFY(!manager->isRunning());
+    QCOMPARE(startsOf(record(), "check").size(), 1);
+    QCOMPARE(log.count("started"), 1);
 }
 
 void EngineManagerTest::startRightAfterCancelReachesRunningOnce_data()
