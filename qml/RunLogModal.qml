@@ -71,6 +71,8 @@ GlassCard {
         }
 
         MouseArea {
+            id: copyMouse
+            objectName: "copyMouse"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: root.copyRequested()
@@ -97,6 +99,8 @@ GlassCard {
         }
 
         MouseArea {
+            id: clearMouse
+            objectName: "clearMouse"
             anchors.fill: parent
             onClicked: root.clearRequested()
         }
@@ -120,6 +124,8 @@ GlassCard {
         }
 
         MouseArea {
+            id: closeMouse
+            objectName: "closeMouse"
             anchors.fill: parent
             onClicked: root.closeRequested()
         }
