@@ -366,6 +366,137 @@ ApplicationWindow {
         toast(message || "游戏列表加载失败", true)
     }
 
+    // Window functions the home page calls
+
+    function popupY(anchorItem, popupHeight) {
+        var top = anchorItem.mapToItem(appFrame, 0, 0).y
+        var below = top + anchorItem.height + 8
+        if (below + popupHeight <= statusBar.y)
+            return below
+        return Math.max(8, top - popupHeight - 8)
+    }
+
+    function formatNetworkRate(bytesPerSecond) {
+        var value = Math.max(0, Number(bytesPerSecond) || 0)
+        if (value >= 1048576)
+            return (value / 1048576).toFixed(value < 10485760 ? 1 : 0) + " M/s"
+        if (value >= 1024)
+            return (value / 1024).toFixed(value < 102400 ? 1 : 0) + " K/s"
+        return Math.round(value) + " B/s"
+    }
+
+    // Home page: the start button, its cancel area and the control row
+
+    // The start button's action: the first test that holds decides.
+    function toggleBoost() {
+        if (!loggedIn) {
+            openLogin()
+            toast("请先登录后再开始加速", true)
+            return
+        }
+        if (boosting || singBoxManager.running) {
+            singBoxManager.stop()
+            return
+        }
+        if (routesLoading) {
+            toast("正在加载实时线路，请稍候", true)
+            return
+        }
+        if (routeConfigLoading) {
+            toast("正在获取线路配置，请稍候", true)
+            return
+        }
+        if (gameDetailLoading) {
+            toast("正在获取游戏 IP 列表，请稍候", true)
+            return
+        }
+        var addresses = gameIpList(currentGame)
+        if (addresses.length === 0) {
+            requestGameDetail(currentGame, "start-without-ip-list")
+            toast("当前游戏还没有可用 IP 列表", true)
+            return
+        }
+        if (nodes.length === 0) {
+            requestRoutes("start-without-routes")
+            toast(routeError || "暂无实时线路，请稍候重试", true)
+            return
+        }
+        var config = selectedRouteConfig()
+        if (config.length === 0) {
+            if (nodeRequestable(selectedNode)) {
+                requestNodeConfig(selectedNode, "start-without-config")
+                toast("正在获取线路配置，请稍候", true)
+            } else {
+                appendAppLog("[UI] 当前线路缺少节点地址，无法获取线路配置", true)
+                toast("当前线路没有可用节点地址，请重新获取线路", true)
+            }
+            return
+        }
+        startBoost(addresses, config)
+    }
+
+    function startBoost(addresses, config) {
+        var packageName = WindowLogic.textOf(currentGame.package_name || currentGame.packageName)
+        appendAppLog("[GameIP] 执行Route package=" + packageName + " count=" + addresses.length + " ips="
+                     + addresses.join(", "))
+        singBoxManager.setRouteIpList(addresses)
+        pendingBoostGame = currentGame
+        if (singBoxManager.prepareRuntimeConfig(config) && singBoxManager.start())
+            return
+        pendingBoostGame = GameListLogic.emptyGame()
+        toast(singBoxManager.lastError || "线路配置准备失败", true)
+    }
+
+    function cancelBoostStart() {
+        singBoxManager.stop()
+        pendingBoostGame = GameListLogic.emptyGame()
+        toast("正在取消加速启动…")
+    }
+
+    // A click on a control of the home control row, from either hit layer:
+    // "server", "line", "mode" or "dualNetwork".
+    function activateHomeControl(control) {
+        accountMenu = false
+        if (control === "server") {
+            serverMenu = !serverMenu
+            modeMenu = false
+            return
+        }
+        if (control === "mode") {
+            modeMenu = !modeMenu
+            serverMenu = false
+            return
+        }
+        serverMenu = false
+        modeMenu = false
+        if (control === "line")
+            openNodePicker()
+        else if (control === "dualNetwork")
+            toggleDualNetwork()
+    }
+
+    function openNodePicker() {
+        if (!loggedIn) {
+            openLogin()
+            toast("请先登录后加载线路", true)
+            return
+        }
+        nodeDialog = true
+        if (nodes.length === 0 && !routesLoading)
+            requestRoutes("line-selector")
+    }
+
+    function toggleDualNetwork() {
+        dualNetwork = !dualNetwork
+        toast("双网防丢包已" + (dualNetwork ? "开启 · 双链路聚合抗丢包" : "关闭"))
+    }
+
+    // A home popup takes its place from its selector when it opens.
+    function placeHomePopup(popup, selector, open) {
+        popup.x = open ? selector.mapToItem(appFrame, 0, 0).x : 0
+        popup.y = open ? popupY(selector, popup.height) : 0
+    }
+
     function restoreRecentGame() {
         var recent = WindowLogic.recentGame(globalData.recentBoostedGame)
         if (!recent)
@@ -791,6 +922,42 @@ ApplicationWindow {
                         objectName: "homePage"
                         anchors.fill: parent
                         visible: window.tab === "home"
+
+                        HomePage {
+                            id: homeContent
+                            objectName: "homeContent"
+                            anchors.fill: parent
+                            commonGames: window.commonGames
+                            commonGamesLoaded: window.commonGamesLoaded
+                            catalogueBusy: gameListApi.busy
+                            lastBoostedGame: window.lastBoostedGame
+                            gameId: window.gameId
+                            allKnownGames: window.allKnownGames
+                            currentGame: window.currentGame
+                            assetRoot: window.assetRoot
+                            boosting: window.boosting
+                            starting: singBoxManager.starting
+                            displayedLatency: window.displayedLatency
+                            uploadRateText: window.formatNetworkRate(singBoxManager.uploadBytesPerSecond)
+                            downloadRateText: window.formatNetworkRate(singBoxManager.downloadBytesPerSecond)
+                            server: window.server
+                            line: window.line
+                            mode: window.mode
+                            dualNetwork: window.dualNetwork
+                            dawn: window.dawn
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            accent: window.accent
+                            neon: window.neon
+                            onGameSelected: function(game) { window.chooseGame(game) }
+                            onLibraryRequested: window.selectTab("games", 1)
+                            onToggleBoostRequested: window.toggleBoost()
+                            onCancelBoostStartRequested: window.cancelBoostStart()
+                            onControlClicked: function(control) { window.activateHomeControl(control) }
+                        }
                     }
 
                     Loader {
@@ -909,6 +1076,77 @@ ApplicationWindow {
                 y: appFrame.height - 30
                 width: appFrame.width
                 height: 30
+            }
+
+            // Home page layers: a click outside the open popup closes it and
+            // goes on to what lies beneath; the hit layer lifts the control
+            // row's clicks above every dismiss layer.
+            MouseArea {
+                id: popupDismiss
+                objectName: "popupDismiss"
+                anchors.fill: parent
+                z: 39
+                visible: window.serverMenu || window.modeMenu
+                propagateComposedEvents: true
+                onClicked: function(mouse) {
+                    window.serverMenu = false
+                    window.modeMenu = false
+                    mouse.accepted = false
+                }
+            }
+
+            ControlHitLayer {
+                id: homeControlHitLayer
+                objectName: "homeControlHitLayer"
+                anchors.fill: parent
+                z: 49
+                visible: window.tab === "home" && !window.boosting && !window.nodeDialog && !window.loginDialog
+                         && !window.logDialog
+                server: homeContent.serverSelectorItem
+                line: homeContent.lineSelectorItem
+                mode: homeContent.modeSelectorItem
+                dualNetwork: homeContent.dualNetworkControlItem
+                onControlClicked: function(control) { window.activateHomeControl(control) }
+            }
+
+            ServerPopup {
+                id: serverPopup
+                objectName: "serverPopup"
+                z: 50
+                visible: window.serverMenu
+                servers: window.currentGame.servers
+                selectedServer: window.server
+                latency: window.disconnectedLatency
+                lightMode: window.dawn
+                edge: window.edge
+                ink: window.ink
+                ink3: window.ink3
+                primary: window.primary
+                onVisibleChanged: window.placeHomePopup(serverPopup, homeContent.serverSelectorItem, visible)
+                onServerPicked: function(name) {
+                    window.server = name
+                    window.serverMenu = false
+                    window.toast("已切换区服：" + name)
+                }
+            }
+
+            ModePopup {
+                id: modePopup
+                objectName: "modePopup"
+                z: 50
+                visible: window.modeMenu
+                selectedMode: window.mode
+                lightMode: window.dawn
+                edge: window.edge
+                ink: window.ink
+                ink3: window.ink3
+                primary: window.primary
+                onVisibleChanged: window.placeHomePopup(modePopup, homeContent.modeSelectorItem, visible)
+                onModePicked: function(name) {
+                    window.mode = name
+                    window.modeMenu = false
+                    window.toast("加速模式：" + name)
+                }
             }
 
             // The modal layer: the node picker, the run log and the sign-in

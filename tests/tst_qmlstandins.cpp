@@ -6,6 +6,7 @@
 #include "clients/AuthApi.h"
 #include "clients/RechargeApi.h"
 #include "core/GlobalData.h"
+#include "engine/SingBoxManager.h"
 
 #include <QMetaMethod>
 #include <QMetaObject>
@@ -93,6 +94,8 @@ void QmlStandInsTest::membersExistOnTheRealClass_data()
     QTest::newRow("RecordingGlobalData") << QStringLiteral("RecordingGlobalData.qml")
                                          << &GlobalData::staticMetaObject;
     QTest::newRow("RecordingAuthApi") << QStringLiteral("RecordingAuthApi.qml") << &AuthApi::staticMetaObject;
+    QTest::newRow("RecordingSingBoxManager") << QStringLiteral("RecordingSingBoxManager.qml")
+                                             << &SingBoxManager::staticMetaObject;
 }
 
 void QmlStandInsTest::membersExistOnTheRealClass()

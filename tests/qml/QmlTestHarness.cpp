@@ -1,6 +1,7 @@
 #include "QmlTestHarness.h"
 
 #include "support/MessageCapture.h"
+#include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -113,6 +114,24 @@ QStringList QmlTestHarness::capturedMessages(const QString &level) const
 void QmlTestHarness::stopMessageCapture()
 {
     m_capture.reset();
+}
+
+bool QmlTestHarness::privateNetwork() const
+{
+    return PrivateNetwork::active();
+}
+
+QStringList QmlTestHarness::routeTable() const
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"),
+                                    QStringLiteral("table"), QStringLiteral("main")});
+    if (!ip.waitForFinished(5000))
+        return {};
+    QStringList lines;
+    for (const QString &line : QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        lines << line.simplified();
+    return lines;
 }
 
 QString QmlTestHarness::clipboardText() const

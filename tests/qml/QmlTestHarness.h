@@ -50,6 +50,12 @@ public:
     Q_INVOKABLE QStringList capturedMessages(const QString &level) const;
     Q_INVOKABLE void stopMessageCapture();
 
+    // Whether this process runs in a network namespace of its own, where the
+    // engine stand-in makes a real TUN device and routes reach the kernel.
+    Q_INVOKABLE bool privateNetwork() const;
+    // That namespace's main IPv4 table, one route per line as "ip" shows it.
+    Q_INVOKABLE QStringList routeTable() const;
+
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;
 
