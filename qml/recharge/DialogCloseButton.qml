@@ -8,6 +8,7 @@ Rectangle {
     property color iconColor: "#75e6eefa"
     property color hoverColor: "transparent"
     readonly property alias hovered: closeArea.containsMouse
+    property alias cursorShape: closeArea.cursorShape
 
     signal clicked()
 

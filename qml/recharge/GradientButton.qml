@@ -9,6 +9,7 @@ Rectangle {
     property color topColor: "#50aaff"
     property color bottomColor: "#ff8c50"
     property alias fontSize: label.font.pixelSize
+    property alias textColor: label.color
     property bool active: true
 
     signal clicked()

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import "RechargeLogic.js" as Logic
 import "RechargeSelection.js" as Selection
 
@@ -766,5 +767,328 @@ Item {
             if (Logic.orderId(order) > 0)
                 root.refreshGroupDetail(order)
         }
+    }
+
+    // --- The page's controls ---
+
+    function openOrderHistory() {
+        if (loggedIn)
+            ordersOpened = true
+        else
+            loginRequested()
+    }
+
+    function renewMembership() {
+        if (loggedIn)
+            selectMode("shared")
+        else
+            loginRequested()
+    }
+
+    function openLeaderCenter() {
+        if (loggedIn)
+            leaderOpened = true
+        else
+            loginRequested()
+    }
+
+    function choosePrivateIpType(value) {
+        selectedIpType = Selection.textOf(value)
+        syncPrivateRegionSelection()
+        selectPrivateProductForOptions()
+    }
+
+    function choosePrivateRegion(value) {
+        selectedRegion = Selection.textOf(value)
+        selectPrivateProductForOptions()
+    }
+
+    // A plan card's click; in the private mode the plan also brings its IP type and region.
+    function selectPlanCard(index) {
+        var product = currentProducts[index]
+        if (!product || product.enabled === false || product.available === false)
+            return
+        selectedPlanIndex = index
+        if (purchaseMode !== "private")
+            return
+        var ipType = Logic.isSet(product.node_type_key) ? product.node_type_key : product.node_type_id
+        if (Logic.isSet(ipType))
+            selectedIpType = Selection.textOf(ipType)
+        var region = Logic.isSet(product.region_key) ? product.region_key : product.region_id
+        if (Logic.isSet(region))
+            selectedRegion = Selection.textOf(region)
+    }
+
+    // --- The page ---
+
+    Flickable {
+        id: scroll
+        objectName: "scroll"
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: body.height
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        Column {
+            id: body
+            objectName: "body"
+            width: scroll.width
+            spacing: 14
+
+            MembershipHero {
+                id: vipHero
+                objectName: "vipHero"
+                width: body.width
+                membership: root.membership
+                loggedIn: root.loggedIn
+                lightMode: root.lightMode
+                ink: root.ink
+                ink2: root.ink2
+                ink3: root.ink3
+                primary: root.primary
+                onOrdersClicked: root.openOrderHistory()
+                onRenewClicked: root.renewMembership()
+            }
+
+            PurchaseModeSelector {
+                objectName: "modeSelector"
+                width: body.width
+                purchaseMode: root.purchaseMode
+                lightMode: root.lightMode
+                ink: root.ink
+                ink3: root.ink3
+                primary: root.primary
+                onModeSelected: mode => root.selectMode(mode)
+            }
+
+            GroupMethodSelector {
+                objectName: "groupMethodSelector"
+                width: body.width
+                visible: root.purchaseMode === "group"
+                height: visible ? 76 : 0
+                selectedMethod: root.groupMethod
+                lightMode: root.lightMode
+                ink: root.ink
+                ink3: root.ink3
+                primary: root.primary
+                onMethodSelected: method => root.groupMethod = method
+            }
+
+            PrivateOptionsCard {
+                objectName: "privateOptions"
+                width: body.width
+                visible: root.purchaseMode === "private"
+                height: visible ? 116 : 0
+                ipOptions: root.ipOptions
+                regionOptions: root.availablePrivateRegionOptions
+                selectedIpType: root.selectedIpType
+                selectedRegion: root.selectedRegion
+                lightMode: root.lightMode
+                ink2: root.ink2
+                ink3: root.ink3
+                primary: root.primary
+                edge: root.edge
+                onIpTypeChosen: value => root.choosePrivateIpType(value)
+                onRegionChosen: value => root.choosePrivateRegion(value)
+            }
+
+            GroupOptionsCard {
+                objectName: "groupOptions"
+                width: body.width
+                visible: root.purchaseMode === "group" && root.groupMethod === "normal"
+                height: visible ? 126 : 0
+                ipOptions: root.ipOptions
+                teamOptions: root.teamOptions
+                gameOptions: root.gameSelectorOptions
+                selectedIpType: root.selectedIpType
+                selectedTeamSize: root.selectedTeamSize
+                selectedGameId: root.selectedGameId
+                lightMode: root.lightMode
+                ink: root.ink
+                ink2: root.ink2
+                ink3: root.ink3
+                ink4: root.ink4
+                primary: root.primary
+                edge: root.edge
+                onIpTypeChosen: value => root.selectGroupIpType(value)
+                onTeamSizeChosen: value => root.selectTeamSize(value)
+                onGameChosen: gameId => root.selectedGameId = gameId
+                onMyGroupsClicked: root.openMyGroups()
+                onLeaderCenterClicked: root.openLeaderCenter()
+            }
+
+            LeaderJoinPanel {
+                id: leaderJoinPanel
+                objectName: "leaderJoinPanel"
+                width: body.width
+                visible: root.leaderMethod
+                height: visible ? (teamReady ? 706 : 142) : 0
+                team: root.leaderTeam
+                availableGames: Logic.listValue(root.leaderTeam, ["available_games", "games"])
+                teamCode: root.leaderTeamCode
+                selectedGameId: root.leaderGameId
+                apiBusy: root.loading
+                lightMode: root.lightMode
+                ink: root.ink
+                ink2: root.ink2
+                ink3: root.ink3
+                ink4: root.ink4
+                primary: root.primary
+                accent: root.accent
+                neon: root.neon
+                edge: root.edge
+                onQueryRequested: code => root.queryLeaderTeam(code)
+                onGameSelected: gameId => root.leaderGameId = gameId
+                onCopyRequested: (kind, value) => root.copyLeaderText(kind, value)
+                onLeaveRequested: root.leaveLeaderTeam()
+            }
+
+            GroupSeatPreview {
+                objectName: "groupSeatPreview"
+                width: body.width
+                visible: root.purchaseMode === "group" && root.groupMethod === "normal"
+                height: visible ? 96 : 0
+                selectedTeamSize: root.selectedTeamSize
+                selectedGameId: root.selectedGameId
+                lightMode: root.lightMode
+                ink: root.ink
+                ink4: root.ink4
+                primary: root.primary
+                accent: root.accent
+                edge: root.edge
+            }
+
+            PlanSection {
+                objectName: "planSection"
+                width: body.width
+                purchaseMode: root.purchaseMode
+                products: root.currentProducts
+                preparedCount: root.preparedProducts.length
+                selectedPlanIndex: root.selectedPlanIndex
+                selectedIpType: root.selectedIpType
+                selectedTeamSize: root.selectedTeamSize
+                loading: root.loading
+                errorMessage: root.errorMessage
+                lightMode: root.lightMode
+                ink: root.ink
+                ink2: root.ink2
+                ink3: root.ink3
+                ink4: root.ink4
+                primary: root.primary
+                accent: root.accent
+                cardFill: root.cardFill
+                edge: root.edge
+                onPlanChosen: index => root.selectPlanCard(index)
+            }
+
+            CheckoutBar {
+                objectName: "checkoutBar"
+                width: body.width
+                agreed: root.agreed
+                totalText: root.checkoutTotalText
+                summaryText: root.checkoutSummary
+                payText: root.payButtonText
+                ready: root.checkoutReady
+                creating: root.orderCreating
+                lightMode: root.lightMode
+                ink: root.ink
+                ink2: root.ink2
+                ink3: root.ink3
+                primary: root.primary
+                accent: root.accent
+                neon: root.neon
+                edge: root.edge
+                onAgreementToggled: root.agreed = !root.agreed
+                onPayClicked: root.payButtonClicked()
+            }
+        }
+    }
+
+    // --- Layers over the page ---
+
+    OrderHistoryOverlay {
+        objectName: "orderHistory"
+        visible: root.ordersOpened
+        orders: root.orders
+        orderCreating: root.orderCreating
+        lightMode: root.lightMode
+        ink: root.ink
+        ink2: root.ink2
+        ink3: root.ink3
+        primary: root.primary
+        accent: root.accent
+        neon: root.neon
+        edge: root.edge
+        onCloseRequested: root.ordersOpened = false
+        onActionRequested: order => root.runOrderAction(order)
+    }
+
+    LeaderCenterDialog {
+        objectName: "leaderCenter"
+        anchors.fill: parent
+        opened: root.leaderOpened
+        api: root.api
+        dataStore: root.dataStore
+        guid: root.guid
+        lightMode: root.lightMode
+        ink: root.ink
+        ink2: root.ink2
+        ink3: root.ink3
+        ink4: root.ink4
+        primary: root.primary
+        accent: root.accent
+        edge: root.edge
+        onCloseRequested: root.leaderOpened = false
+        onToastRequested: (message, warning) => root.toast(message, warning)
+    }
+
+    GroupDetailDialog {
+        objectName: "groupDetailDialog"
+        anchors.fill: parent
+        opened: root.groupDetailOpened
+        loading: root.groupDetailLoading
+        group: root.currentGroup
+        orders: root.groupOrders
+        selectedOrderId: root.groupDetailOrderId
+        lightMode: root.lightMode
+        ink: root.ink
+        ink2: root.ink2
+        ink3: root.ink3
+        ink4: root.ink4
+        primary: root.primary
+        neon: root.neon
+        edge: root.edge
+        onCloseRequested: root.groupDetailOpened = false
+        onOrderRequested: order => root.refreshGroupDetail(order)
+        onRefreshRequested: root.refreshSelectedGroup()
+    }
+
+    RechargePaymentDialog {
+        objectName: "paymentDialog"
+        anchors.fill: parent
+        opened: root.paymentOpened
+        codeUrl: root.paymentCodeUrl
+        orderId: root.paymentOrderId
+        productName: root.paymentProductName
+        amount: root.paymentAmount
+        remainingSeconds: root.paymentRemainingSeconds
+        statusText: root.paymentStatusText
+        canCancel: root.paymentOrderId > 0
+        lightMode: root.lightMode
+        ink: root.ink
+        ink2: root.ink2
+        ink3: root.ink3
+        ink4: root.ink4
+        primary: root.primary
+        accent: root.accent
+        edge: root.edge
+        onCloseRequested: root.paymentOpened = false
+        onCancelRequested: root.cancelPaymentOrder()
+        onRefreshRequested: root.refreshPaymentStatus()
     }
 }

@@ -12,6 +12,7 @@ Rectangle {
     readonly property color primary: lightMode ? "#2f7bf2" : "#50aaff"
     readonly property color accent: lightMode ? "#ff7e4d" : "#ff8c50"
     readonly property color neon: lightMode ? "#00c97c" : "#3dffa8"
+    readonly property color cardFill: lightMode ? "#52ffffff" : "#16ffffff"
     readonly property color edge: lightMode ? "#82ffffff" : "#48ffffff"
 
     gradient: Gradient {

@@ -2,12 +2,12 @@ import QtQuick
 import QtTest
 import Vessin
 
-// The leader join panel bound to the purchase page as the page hosts it, over the program's
-// client and store against the fake service.
+// The leader join panel in its place on the purchase page (group mode, leader method), over
+// the program's client and store against the fake service.
 Item {
     id: scene
-    width: 1000
-    height: 800
+    width: 1218
+    height: 1400
 
     TestCase {
         id: testCase
@@ -16,39 +16,8 @@ Item {
 
         Component {
             id: hostComponent
-            ThemeBackdrop {
-                id: host
-                property alias page: rechargePage
-                property alias panel: joinPanel
-                width: 1000
-                height: 800
-
-                RechargeView {
-                    id: rechargePage
-                    visible: false
-                    api: rechargeApi
-                    dataStore: globalData
-                    guid: globalData.userId
-                    loggedIn: globalData.loggedIn
-                }
-
-                LeaderJoinPanel {
-                    id: joinPanel
-                    x: 20
-                    y: 20
-                    width: 900
-                    height: teamReady ? 706 : 142
-                    team: rechargePage.leaderTeam
-                    availableGames: RechargeLogic.listValue(rechargePage.leaderTeam, ["available_games", "games"])
-                    teamCode: rechargePage.leaderTeamCode
-                    selectedGameId: rechargePage.leaderGameId
-                    apiBusy: rechargeApi.busy
-                    lightMode: host.lightMode
-                    onQueryRequested: code => rechargePage.queryLeaderTeam(code)
-                    onGameSelected: gameId => rechargePage.leaderGameId = gameId
-                    onCopyRequested: (kind, value) => rechargePage.copyLeaderText(kind, value)
-                    onLeaveRequested: rechargePage.leaveLeaderTeam()
-                }
+            RechargePageHost {
+                height: 1400
             }
         }
 
@@ -92,12 +61,18 @@ Item {
             rechargeApi.clearSession()
         }
 
+        // The page switched to the leader method by its own cells, and its panel.
         function createHost() {
             const host = createTemporaryObject(hostComponent, scene)
             verify(host)
             toasts = createTemporaryObject(spyComponent, testCase, { target: host.page, signalName: "toastRequested" })
             waitForRendering(host)
-            return host
+            mouseClick(findChild(host.page, "modeCell_group"))
+            mouseClick(findChild(findChild(host.page, "groupMethodSelector"), "methodCell_leader"))
+            const panel = findChild(host.page, "leaderJoinPanel")
+            verify(panel.visible)
+            waitForRendering(host)
+            return { page: host.page, panel: panel }
         }
 
         function createTeam() {

@@ -1,0 +1,207 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Vessin
+import "RechargeLogic.js" as Logic
+
+// One plan of the shop page: its name, description, badge, benefit rows and price. A click
+// on an enabled plan asks the host to choose it.
+GlassCard {
+    id: root
+
+    property var product: ({})
+    property bool selected: false
+    property string purchaseMode: "shared"
+    property string selectedIpType: ""
+    property color ink: "#e6eefa"
+    property color ink2: "#b3e6eefa"
+    property color ink3: "#75e6eefa"
+    property color ink4: "#42e6eefa"
+    property color primary: "#50aaff"
+    property color accent: "#ff8c50"
+    property color cardFill: "#16ffffff"
+    property color edge: "#48ffffff"
+
+    signal chosen()
+
+    readonly property bool enabledPlan: !!product && product.enabled !== false && product.available !== false
+    readonly property var benefitItems: Logic.productBenefits(product, purchaseMode)
+    readonly property string flagText: Logic.productFlag(product)
+    readonly property string priceText: Logic.money(Logic.productPrice(product, selectedIpType))
+
+    radius: 16
+    color: selected ? (lightMode ? "#202f7bf2" : "#2050aaff") : cardFill
+    border.color: selected ? primary : edge
+    opacity: enabledPlan ? 1 : 0.45
+
+    Rectangle {
+        objectName: "choiceMark"
+        x: 18
+        y: 21
+        width: 17
+        height: 17
+        radius: 9
+        color: "transparent"
+        border.width: 1
+        border.color: root.selected ? root.primary : root.ink4
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 9
+            height: 9
+            radius: 5
+            color: root.primary
+            visible: root.selected
+        }
+    }
+
+    Column {
+        x: 50
+        y: 17
+        width: root.width - 190
+        spacing: 4
+
+        Text {
+            objectName: "planName"
+            width: parent.width
+            text: Logic.productName(root.product, root.purchaseMode)
+            textFormat: Text.PlainText
+            color: root.ink
+            font.pixelSize: 14
+            font.weight: 590
+            elide: Text.ElideRight
+        }
+
+        Text {
+            objectName: "planDescription"
+            width: parent.width
+            text: Logic.productDescription(root.product, root.purchaseMode)
+            textFormat: Text.PlainText
+            color: root.ink3
+            font.pixelSize: 10
+            elide: Text.ElideRight
+        }
+
+        Rectangle {
+            objectName: "planBadge"
+            visible: root.flagText !== ""
+            width: badgeText.implicitWidth + 18
+            height: 22
+            radius: 11
+            color: "#18ff8c50"
+            border.width: 1
+            border.color: "#66ff8c50"
+
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: root.flagText
+                textFormat: Text.PlainText
+                color: root.accent
+                font.pixelSize: 9
+            }
+        }
+
+        Text {
+            visible: root.benefitItems.length > 0
+            topPadding: 3
+            text: "套餐内容"
+            color: root.ink2
+            font.pixelSize: 10
+            font.weight: 590
+        }
+
+        Column {
+            objectName: "benefitList"
+            visible: root.benefitItems.length > 0
+            width: parent.width
+            spacing: 2
+
+            Repeater {
+                model: root.benefitItems
+
+                Row {
+                    id: benefitRow
+                    required property var modelData
+
+                    width: parent.width
+                    height: 16
+                    spacing: 5
+
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 11
+                        height: 11
+                        name: "check"
+                        color: root.primary
+                        strokeWidth: 2
+                    }
+
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: benefitRow.width - 16
+                        text: benefitRow.modelData.detail
+                              ? benefitRow.modelData.title + " · " + benefitRow.modelData.detail
+                              : benefitRow.modelData.title
+                        textFormat: Text.PlainText
+                        color: root.ink2
+                        font.pixelSize: 9
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+
+    Column {
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        y: 20
+        width: 108
+
+        Row {
+            anchors.right: parent.right
+            spacing: 2
+
+            Text {
+                anchors.baseline: planPrice.baseline
+                text: "¥"
+                color: root.ink
+                font.pixelSize: 13
+            }
+
+            Text {
+                id: planPrice
+                objectName: "planPrice"
+                text: root.priceText
+                color: root.ink
+                font.pixelSize: 24
+                font.weight: 590
+            }
+
+            Text {
+                anchors.baseline: planPrice.baseline
+                text: Logic.productUnit(root.product, root.purchaseMode)
+                textFormat: Text.PlainText
+                color: root.ink3
+                font.pixelSize: 10
+            }
+        }
+
+        Text {
+            objectName: "planTotal"
+            anchors.right: parent.right
+            topPadding: 6
+            text: "合计 ¥" + root.priceText
+            color: root.ink3
+            font.pixelSize: 9
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: root.enabledPlan
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.chosen()
+    }
+}

@@ -1,0 +1,87 @@
+import QtQuick
+import QtTest
+import Vessin
+
+// The library page in the window's games tab over the real catalogue client:
+// a search reaches the fake service once, its reply fills the page, and a
+// card click chooses the game and goes home.
+TestCase {
+    id: testCase
+    name: "LibraryInWindow"
+    when: windowShown
+
+    readonly property string pagePath: "/api/user/gamelist/pc/page"
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    function child(parentItem, name) {
+        var found = findChild(parentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function cards(page) {
+        var grid = child(page, "gameGrid")
+        var found = []
+        for (var i = 0; i < grid.children.length; ++i) {
+            if (grid.children[i].objectName === "gameCard")
+                found.push(grid.children[i])
+        }
+        return found
+    }
+
+    function libraryOf(window) {
+        window.selectTab("games", 1)
+        var loader = child(window.contentItem, "gamesPageLoader")
+        tryCompare(loader, "status", Loader.Ready, 5000)
+        return loader.item
+    }
+
+    function test_searchAndChooseInTheWindow() {
+        tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        waitForRendering(window.contentItem)
+        var page = libraryOf(window)
+        compare(cards(page).length, globalData.games.length)
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "window-games-tab", window, "dawn"))
+
+        fakeService.clearRequests()
+        child(page, "librarySearch").text = "Iro"
+        child(page, "librarySearch").text = "Iron "
+        tryVerify(function() { return fakeService.requestsTo(pagePath).length === 1 }, 3000)
+        tryCompare(gameListApi, "busy", false, 5000)
+        wait(300)
+        var requests = fakeService.requestsTo(pagePath)
+        compare(requests.length, 1)
+        compare(requests[0].body.keyword, "Iron")
+        compare(requests[0].body.page, 1)
+        tryVerify(function() { return cards(page).length === 1 }, 5000)
+        compare(child(cards(page)[0], "cardName").text, "Iron Valley")
+        verify(!child(page, "statusText").visible)
+
+        mouseClick(cards(page)[0])
+        compare(window.gameId, "106")
+        compare(window.tab, "home")
+
+        gameListApi.loadPage(1, "", "")
+        tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
+    }
+
+    function test_emptySearchInTheWindow() {
+        tryVerify(function() { return !gameListApi.busy }, 10000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        var page = libraryOf(window)
+        child(page, "librarySearch").text = "没有这个游戏"
+        tryVerify(function() { return cards(page).length === 0 }, 5000)
+        tryCompare(gameListApi, "busy", false, 5000)
+        compare(child(page, "statusText").text, "没有找到匹配的游戏")
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "window-games-tab-empty", window, "dawn"))
+        gameListApi.loadPage(1, "", "")
+        tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
+    }
+}
