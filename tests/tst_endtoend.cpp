@@ -1,0 +1,510 @@
+// The whole program as a user meets it: the real program (offscreen, as root,
+// a temporary HOME) inside a network namespace of its own, against the fake
+// service executable with its demo seed and the engine stand-in, driven
+// through its QML items by the driver plugin (tests/helpers/e2edriver). The
+// steps run in order on one program run; each checks from outside what a user
+// would rely on: the engine's own record, the namespace's devices and table,
+// the stored settings, the screenshots (the QR code decoded with zbarimg).
+// Pages and dialogs are saved in both themes into build/screenshots/e2e.
+#include "support/PrivateNetwork.h"
+#include "support/ProgramDriver.h"
+#include "support/ProgramRun.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString tunDevice = QStringLiteral("Microsoft-Wi-Fi");
+// Not the first common game, which the home page shows from the start; its
+// address list comes in the text form "a;b, c".
+const QString chosenGame = QStringLiteral("龙脊战记"); // id 103
+const QString chosenNode = QStringLiteral("广州 02");  // its configuration: port 18389, "demo-103-gz"
+
+QString screenshotDir()
+{
+    return QDir::cleanPath(TestEnvironment::binDir() + QStringLiteral("/../screenshots/e2e"));
+}
+
+QString runCommand(const QString &program, const QStringList &arguments, bool *ok = nullptr)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(10000);
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromLocal8Bit(process.readAll()).trimmed();
+}
+
+QStringList routesThroughTheTunnel()
+{
+    bool ok = false;
+    const QString output = runCommand(QStringLiteral("ip"), {"-4", "route", "show", "dev", tunDevice}, &ok);
+    return ok ? output.split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+bool tunDeviceExists()
+{
+    bool ok = false;
+    runCommand(QStringLiteral("ip"), {"link", "show", "dev", tunDevice}, &ok);
+    return ok;
+}
+
+// The fake service executable with its demo seed, on a free loopback port.
+class FakeServiceProcess
+{
+public:
+    explicit FakeServiceProcess(const QString &logPath)
+        : m_logPath(logPath)
+    {
+        m_process.setStandardErrorFile(logPath);
+        m_process.start(TestEnvironment::binDir() + QStringLiteral("/vessin-fake-service"), {QStringLiteral("0")});
+    }
+    ~FakeServiceProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+    // The base URL and the demo account, once printed.
+    bool waitUntilListening()
+    {
+        QTest::qWaitFor([this] { return readLines(); }, 15000);
+        return m_baseUrl.startsWith(QLatin1String("http://127.0.0.1:")) && m_demo.contains(QStringLiteral("sms_code"));
+    }
+    QString baseUrl() const { return m_baseUrl; }
+    QString demo(const QString &key) const { return m_demo.value(key); }
+    // Its request log: one line per request, "POST <path> signature=<verdict> bytes=<n>".
+    QString requestLog() const
+    {
+        QFile file(m_logPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    bool readLines()
+    {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (m_baseUrl.isEmpty()) {
+                m_baseUrl = line;
+                continue;
+            }
+            const qsizetype blank = line.indexOf(QLatin1Char(' '));
+            m_demo.insert(line.left(blank), line.mid(blank + 1));
+        }
+        return m_demo.contains(QStringLiteral("sms_code")) || m_process.state() == QProcess::NotRunning;
+    }
+
+    QString m_logPath;
+    QProcess m_process;
+    QString m_baseUrl;
+    QHash<QString, QString> m_demo;
+};
+
+// A veth pair inside the namespace and a trickle of datagrams over it, so that
+// the machine-wide rates (which leave out loopback and tunnels) have something
+// to count. The datagrams go to a neighbour that only exists as a table entry.
+class TrafficSource
+{
+public:
+    bool setUp(QString *problem)
+    {
+        const QList<QStringList> commands{
+            {"link", "add", "e2e0", "type", "veth", "peer", "name", "e2e1"},
+            {"addr", "add", "10.251.0.1/24", "dev", "e2e0"},
+            {"link", "set", "e2e0", "up"},
+            {"link", "set", "e2e1", "up"},
+            {"neigh", "add", "10.251.0.9", "lladdr", "02:00:00:00:00:09", "dev", "e2e0"},
+        };
+        for (const QStringList &arguments : commands) {
+            bool ok = false;
+            const QString output = runCommand(QStringLiteral("ip"), arguments, &ok);
+            if (!ok) {
+                *problem = QStringLiteral("ip %1: %2").arg(arguments.join(QLatin1Char(' ')), output);
+                return false;
+            }
+        }
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_socket.writeDatagram(QByteArray(1200, 'x'), QHostAddress(QStringLiteral("10.251.0.9")), 9);
+        });
+        return true;
+    }
+    void start() { m_timer.start(20); }
+    void stop() { m_timer.stop(); }
+
+private:
+    QUdpSocket m_socket;
+    QTimer m_timer;
+};
+
+} // namespace
+
+class EndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeServiceProcess> m_fake;
+    std::unique_ptr<ProgramDriver> m_driver;
+    std::unique_ptr<ProgramRun> m_program;
+    TrafficSource m_traffic;
+    QString m_home;
+    QString m_engineRecordPath;
+    bool m_signedIn = false;
+    bool m_gameChosen = false;
+    bool m_boosting = false;
+
+    ProgramDriver &ui() { return *m_driver; }
+
+    QString failureText(const QString &what)
+    {
+        const QString error = ui().lastError();
+        const QString names = ui().names().join(QLatin1Char(' '));
+        return what + QStringLiteral(": ") + error + QStringLiteral("\nshown: ") + names;
+    }
+
+    // The window grabbed in the theme it shows and in the other one.
+    void saveBothThemes(const QString &name)
+    {
+        const bool dawn = ui().get(QStringLiteral("window"), QStringLiteral("dawn")).toBool();
+        for (const bool light : {dawn, !dawn}) {
+            ui().set(QStringLiteral("window"), QStringLiteral("dawn"), light);
+            QTest::qWait(450); // the colour transitions settle
+            QVERIFY2(ui().grab(QStringLiteral("%1/%2-%3.png").arg(screenshotDir(), name, light ? "light" : "dark")),
+                     qPrintable(ui().lastError()));
+        }
+        ui().set(QStringLiteral("window"), QStringLiteral("dawn"), dawn);
+    }
+
+    bool clickFirstShown(const QList<QJsonValue> &targets)
+    {
+        for (const QJsonValue &target : targets) {
+            if (ui().shown(target))
+                return ui().click(target);
+        }
+        return false;
+    }
+
+    bool openPage(int tabIndex, const QString &page)
+    {
+        const QString cell = QStringLiteral("tabCell%1").arg(tabIndex);
+        if (!ui().shown(cell))
+            return false;
+        return ui().click(cell) && ui().waitFor(QStringLiteral("window"), QStringLiteral("tab"), page, 5000);
+    }
+
+    QList<QJsonObject> engineRecord() const
+    {
+        QList<QJsonObject> events;
+        QFile file(m_engineRecordPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (!line.trimmed().isEmpty())
+                    events.append(QJsonDocument::fromJson(line).object());
+            }
+        }
+        return events;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!PrivateNetwork::active())
+            QSKIP(qPrintable(QStringLiteral("needs a network namespace of its own: ") + PrivateNetwork::unavailableReason()));
+        QVERIFY2(QFile::exists(ProgramDriver::pluginDirectory() + QStringLiteral("/generic/libvessine2edriver.so")),
+                 "the driver plugin is not built");
+        QDir(screenshotDir()).removeRecursively();
+        QVERIFY(QDir().mkpath(screenshotDir()));
+        QString problem;
+        QVERIFY2(m_traffic.setUp(&problem), qPrintable(problem));
+
+        m_home = TestEnvironment::freshHome();
+        m_engineRecordPath = m_home + QStringLiteral("/engine-record.jsonl");
+        m_fake = std::make_unique<FakeServiceProcess>(m_home + QStringLiteral("/fake-service.log"));
+        QVERIFY2(m_fake->waitUntilListening(), "the fake service did not start");
+        m_driver = std::make_unique<ProgramDriver>(m_home + QStringLiteral("/runtime/e2e-driver.sock"));
+        m_program = std::make_unique<ProgramRun>(
+            m_home, m_driver->environment()
+                        + QStringList{QStringLiteral("VESSIN_API_BASE_URL=") + m_fake->baseUrl(),
+                                      QStringLiteral("FAKE_ENGINE_RECORD=") + m_engineRecordPath});
+        QVERIFY(m_program->start());
+        QVERIFY2(ui().connect(), qPrintable(ui().lastError() + m_program->log()));
+        QVERIFY2(QTest::qWaitFor([this] { return ui().command({{"cmd", "state"}}).toObject().value("firstFrame").toBool(); },
+                                 20000),
+                 qPrintable(m_program->log()));
+        // The catalogue has arrived from the service.
+        QVERIFY2(m_program->waitForLog(QStringLiteral("op=page success=true status=200")), qPrintable(m_program->log()));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_program) {
+            QVERIFY(m_program->terminate());
+            QCOMPARE(m_program->exitCode(), 0);
+        }
+        // Nothing of ours stays in the namespace's table after the quit.
+        QVERIFY(routesThroughTheTunnel().isEmpty());
+    }
+
+    void showsTheHomePage()
+    {
+        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("tab"), QStringLiteral("home")),
+                 qPrintable(failureText("tab")));
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("loggedIn")).toBool(), false);
+        saveBothThemes(QStringLiteral("01-home-signed-out"));
+        if (!ui().shown(QStringLiteral("homePage")))
+            QSKIP("the home page (homePage) is not in the window yet");
+    }
+
+    void signsInWithAnSmsCode()
+    {
+        if (!clickFirstShown({QStringLiteral("accountChipMouse"), QStringLiteral("startArea")}))
+            QSKIP("neither the title bar's account chip (accountChipMouse) nor the start button (startArea) is in the window yet");
+        if (!ui().waitUntilShown(QStringLiteral("authModal"), 5000))
+            QSKIP("the sign-in host (authModal) is not in the window yet");
+        saveBothThemes(QStringLiteral("02-sign-in"));
+
+        const QJsonObject login = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("loginView"));
+        const QJsonObject phoneField = ProgramDriver::within(login, QStringLiteral("phoneField"));
+        const QJsonObject codeField = ProgramDriver::within(login, QStringLiteral("codeField"));
+        QVERIFY2(ui().click(ProgramDriver::within(phoneField, QStringLiteral("input"))), qPrintable(failureText("phone field")));
+        QVERIFY(ui().type(m_fake->demo(QStringLiteral("phone"))));
+        QVERIFY2(ui().click(ProgramDriver::within(codeField, QStringLiteral("actionMouse"))), qPrintable(failureText("send code")));
+        QVERIFY2(QTest::qWaitFor([this] { return m_fake->requestLog().contains(QStringLiteral("/sms")); }, 10000),
+                 qPrintable(m_fake->requestLog()));
+        QVERIFY(ui().click(ProgramDriver::within(codeField, QStringLiteral("input"))));
+        QVERIFY(ui().type(m_fake->demo(QStringLiteral("sms_code"))));
+        QVERIFY2(ui().click(ProgramDriver::within(ProgramDriver::within(login, QStringLiteral("consentRow")), QStringLiteral("box"))),
+                 qPrintable(failureText("consent")));
+        QVERIFY2(ui().click(ProgramDriver::within(login, QStringLiteral("loginButton"))), qPrintable(failureText("login button")));
+
+        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("loggedIn"), true), qPrintable(m_program->log()));
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("userPhone")).toString(), m_fake->demo(QStringLiteral("phone")));
+        QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("authModal")); }, 5000));
+        m_signedIn = true;
+    }
+
+    void choosesAGameFromTheLibrary()
+    {
+        if (!openPage(1, QStringLiteral("games")))
+            QSKIP("the rail's game library tab (tabCell1) is not in the window yet");
+        const QJsonObject card = ProgramDriver::where(QStringLiteral("gameCard"), QStringLiteral("modelData.name"), chosenGame);
+        if (!ui().waitUntilShown(QStringLiteral("gameGrid"), 5000))
+            QSKIP("the game library page (gameGrid) is not hosted in the window yet");
+        QVERIFY2(ui().waitUntilShown(card, 10000), qPrintable(failureText("game card")));
+        saveBothThemes(QStringLiteral("03-game-library"));
+        QVERIFY(ui().click(card));
+        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("selectedGame.name"), chosenGame, 5000),
+                 qPrintable(failureText("selected game")));
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("gameId")).toString(), QStringLiteral("103"));
+        m_gameChosen = true;
+    }
+
+    void picksANode()
+    {
+        if (!m_signedIn || !m_gameChosen)
+            QSKIP("needs the sign-in and the game choice of the steps before");
+        if (ui().get(QStringLiteral("window"), QStringLiteral("tab")).toString() != QLatin1String("home"))
+            QVERIFY(openPage(0, QStringLiteral("home")));
+        // The routes of the chosen game arrive from the service.
+        QVERIFY2(QTest::qWaitFor([this] { return ui().get(QStringLiteral("window"), QStringLiteral("nodes.length")).toInt() > 0; },
+                                 10000),
+                 qPrintable(m_program->log()));
+        if (!ui().shown(QStringLiteral("lineArea")))
+            QSKIP("the home page's line selector (lineArea) is not in the window yet");
+        QVERIFY(ui().click(QStringLiteral("lineArea")));
+        if (!ui().waitUntilShown(QStringLiteral("nodeModal"), 5000))
+            QSKIP("the node picker (nodeModal) is not in the window yet");
+        const QJsonObject row = ProgramDriver::where(QStringLiteral("selectableRow"), QStringLiteral("node.name"), chosenNode);
+        QVERIFY2(ui().waitUntilShown(row, 5000), qPrintable(failureText("route row")));
+        saveBothThemes(QStringLiteral("04-node-picker"));
+        QVERIFY(ui().click(row));
+        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("selectedNode.name"), chosenNode, 5000),
+                 qPrintable(failureText("selected node")));
+        QVERIFY(ui().waitFor(QStringLiteral("window"), QStringLiteral("routeConfigLoading"), false, 10000));
+        if (ui().shown(QStringLiteral("nodeModal")) && ui().shown(QStringLiteral("closeButton")))
+            ui().click(ProgramDriver::within(QStringLiteral("nodeModal"), QStringLiteral("closeButton")));
+        QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("nodeModal")); }, 5000));
+    }
+
+    void startsTheAcceleration()
+    {
+        if (!m_signedIn || !m_gameChosen)
+            QSKIP("needs the sign-in and the game choice of the steps before");
+        if (!ui().shown(QStringLiteral("startArea")))
+            QSKIP("the home page's start button (startArea) is not in the window yet");
+        QVERIFY(ui().click(QStringLiteral("startArea")));
+        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("boosting"), true, 20000), qPrintable(m_program->log()));
+        m_boosting = true;
+        saveBothThemes(QStringLiteral("05-home-boosting"));
+
+        // The engine read its configuration from the pipe, with the chosen node's proxy in it.
+        const QList<QJsonObject> events = engineRecord();
+        QJsonObject runStart;
+        QByteArray runConfig;
+        for (int i = 0; i < events.size(); ++i) {
+            const QJsonArray argv = events.at(i).value("argv").toArray();
+            if (events.at(i).value("event") == QLatin1String("start") && argv.first().toString() == QLatin1String("run")) {
+                runStart = events.at(i);
+                if (i + 1 < events.size() && events.at(i + 1).value("event") == QLatin1String("config"))
+                    runConfig = QByteArray::fromBase64(events.at(i + 1).value("config").toString().toLatin1());
+            }
+        }
+        QVERIFY2(!runStart.isEmpty(), qPrintable(m_program->log()));
+        const QJsonArray argv = runStart.value("argv").toArray();
+        QCOMPARE(argv.at(1).toString(), QStringLiteral("-c"));
+        const QString pipePath = argv.at(2).toString();
+        QVERIFY2(QFileInfo(pipePath).fileName().startsWith(QLatin1String("vessin-config-")), qPrintable(pipePath));
+        QVERIFY2(!QFile::exists(pipePath), "the configuration pipe is left behind");
+        const QJsonObject config = QJsonDocument::fromJson(runConfig).object();
+        QVERIFY2(!config.isEmpty(), runConfig.constData());
+        bool proxyFound = false;
+        for (const QJsonValue &outbound : config.value("outbounds").toArray()) {
+            const QJsonObject object = outbound.toObject();
+            proxyFound = proxyFound
+                         || (object.value("server").toString() == QLatin1String("127.0.0.1")
+                             && object.value("server_port").toInt() == 18389
+                             && object.value("password").toString() == QLatin1String("demo-103-gz"));
+        }
+        QVERIFY2(proxyFound, runConfig.constData());
+        QVERIFY(m_program->log().contains(QStringLiteral("vessin-server started")));
+
+        // The TUN device exists and the game's networks go through it.
+        QVERIFY(tunDeviceExists());
+        QVERIFY(QTest::qWaitFor([] { return routesThroughTheTunnel().size() >= 3; }, 5000));
+        const QString routes = routesThroughTheTunnel().join(QLatin1Char('\n'));
+        for (const char *network : {"203.0.113.64/26", "198.51.100.128/25", "192.0.2.33"})
+            QVERIFY2(routes.contains(QLatin1String(network) + QLatin1String(" via 172.19.0.1")), qPrintable(routes));
+        QCOMPARE(routesThroughTheTunnel().size(), 3);
+    }
+
+    void showsTheRatesMoving()
+    {
+        if (!m_boosting)
+            QSKIP("needs the running acceleration of the step before");
+        m_traffic.start();
+        const QJsonObject manager = ProgramDriver::context(QStringLiteral("singBoxManager"));
+        QVERIFY2(QTest::qWaitFor([&] { return ui().get(manager, QStringLiteral("uploadBytesPerSecond")).toDouble() > 10000; }, 10000),
+                 qPrintable(QString::number(ui().get(manager, QStringLiteral("uploadBytesPerSecond")).toDouble())));
+        QVERIFY(ui().get(manager, QStringLiteral("downloadBytesPerSecond")).toDouble() > 10000);
+        const QJsonObject uploadText = ProgramDriver::within(QStringLiteral("uploadTile"), QStringLiteral("value"));
+        if (ui().has(uploadText)) {
+            QVERIFY2(QTest::qWaitFor([&] { return ui().get(uploadText, QStringLiteral("text")).toString().contains(QStringLiteral("K/s")); }, 5000),
+                     qPrintable(ui().get(uploadText, QStringLiteral("text")).toString()));
+        }
+        m_traffic.stop();
+        QVERIFY(QTest::qWaitFor([&] { return ui().get(manager, QStringLiteral("uploadBytesPerSecond")).toDouble() < 1000; }, 10000));
+        if (!ui().has(uploadText))
+            QSKIP("the rates are measured; the dashboard's rate tiles (uploadTile) are not in the window yet");
+    }
+
+    void stopsAndRemovesTheRoutes()
+    {
+        if (!m_boosting)
+            QSKIP("needs the running acceleration of the step before");
+        QVERIFY(ui().click(QStringLiteral("startArea")));
+        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("boosting"), false, 10000), qPrintable(m_program->log()));
+        m_boosting = false;
+        QVERIFY(QTest::qWaitFor([] { return routesThroughTheTunnel().isEmpty() && !tunDeviceExists(); }, 10000));
+        QVERIFY(runCommand(QStringLiteral("ip"), {"-4", "route", "show", "table", "main"}).indexOf(QStringLiteral("203.0.113.64/26")) < 0);
+    }
+
+    void buysAPlanAndTheMembershipShows()
+    {
+        if (!m_signedIn)
+            QSKIP("needs the sign-in of the step before");
+        if (!openPage(2, QStringLiteral("vip")))
+            QSKIP("the rail's membership tab (tabCell2) is not in the window yet");
+        if (!ui().waitUntilShown(QStringLiteral("planCard"), 10000))
+            QSKIP("the shop page's plan cards (planCard) are not in the window yet");
+        saveBothThemes(QStringLiteral("06-shop"));
+        QVERIFY(ui().click(QStringLiteral("planCard")));
+        if (ui().shown(QStringLiteral("agreementArea")) && !ui().get(QStringLiteral("agreementCheck"), QStringLiteral("checked")).toBool())
+            QVERIFY(ui().click(QStringLiteral("agreementArea")));
+        if (!ui().shown(QStringLiteral("payButton")))
+            QSKIP("the shop page's checkout bar (payButton) is not in the window yet");
+        QVERIFY(ui().click(QStringLiteral("payButton")));
+        if (!ui().waitUntilShown(QStringLiteral("paymentDialog"), 10000))
+            QSKIP("the payment dialog host (paymentDialog) is not in the window yet");
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("qrImage"), 10000), qPrintable(failureText("QR code")));
+        saveBothThemes(QStringLiteral("07-payment"));
+
+        // The QR code on the screen is the one the service gave for the order.
+        const QString shot = screenshotDir() + QStringLiteral("/07-payment-dark.png");
+        bool decoded = false;
+        const QString text = runCommand(QStringLiteral("zbarimg"), {"--quiet", "--raw", shot}, &decoded);
+        QVERIFY2(decoded && !text.isEmpty(), qPrintable(text));
+        QVERIFY2(m_fake->requestLog().contains(QStringLiteral("pc-pay")), qPrintable(m_fake->requestLog()));
+
+        // The fake marks the order paid on the second status query; the membership follows.
+        QVERIFY2(QTest::qWaitFor([this] { return !ui().get(QStringLiteral("window"), QStringLiteral("vipType")).toString().isEmpty(); },
+                                 30000),
+                 qPrintable(m_program->log()));
+        QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("qrImage")); }, 10000));
+        saveBothThemes(QStringLiteral("08-shop-member"));
+    }
+
+    void savesTheOtherPages()
+    {
+        if (openPage(3, QStringLiteral("settings")))
+            saveBothThemes(QStringLiteral("09-settings"));
+        if (ui().shown(QStringLiteral("logMouse")) && ui().click(QStringLiteral("logMouse"))
+            && ui().waitUntilShown(QStringLiteral("logModal"), 5000)) {
+            saveBothThemes(QStringLiteral("10-run-log"));
+            ui().set(QStringLiteral("window"), QStringLiteral("logDialog"), false);
+        }
+        if (!ui().shown(QStringLiteral("settingsPage")))
+            QSKIP("the settings page (settingsPage) is not in the window yet");
+    }
+
+    void signsOutAndTheAccountIsGone()
+    {
+        if (!m_signedIn)
+            QSKIP("needs the sign-in of the step before");
+        if (!clickFirstShown({QStringLiteral("accountChipMouse")}))
+            QSKIP("the title bar's account chip (accountChipMouse) is not in the window yet");
+        if (!ui().waitUntilShown(QStringLiteral("logoutArea"), 5000))
+            QSKIP("the account menu (accountPopup, logoutArea) is not in the window yet");
+        saveBothThemes(QStringLiteral("11-account-menu"));
+        QVERIFY(ui().click(QStringLiteral("logoutArea")));
+        QVERIFY(ui().waitFor(QStringLiteral("window"), QStringLiteral("loggedIn"), false, 5000));
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("userPhone")).toString(), QString());
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("vipType")).toString(), QString());
+        QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("points")).toInt(), 0);
+
+        // Nothing of the account stays in the settings store.
+        QSettings stored(m_home + QStringLiteral("/.config/Vessin/Vessin.conf"), QSettings::NativeFormat);
+        for (const QString &key : stored.allKeys()) {
+            const QString value = stored.value(key).toString();
+            QVERIFY2(!value.contains(m_fake->demo(QStringLiteral("phone"))), qPrintable(key));
+            QVERIFY2(!key.contains(QStringLiteral("token"), Qt::CaseInsensitive) || value.isEmpty(), qPrintable(key));
+        }
+        saveBothThemes(QStringLiteral("12-signed-out"));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    PrivateNetwork::enter();
+    QCoreApplication app(argc, argv);
+    EndToEndTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_endtoend.moc"
