@@ -9,6 +9,7 @@ import "GameSelection.js" as GameSelection
 import "NodeLogic.js" as NodeLogic
 import "recharge/RechargeLogic.js" as RechargeLogic
 import "RunLog.js" as RunLog
+import "Telemetry.js" as Telemetry
 import "WindowLogic.js" as WindowLogic
 
 ApplicationWindow {
@@ -123,6 +124,11 @@ ApplicationWindow {
         now: function() { return Date.now() }
     })
 
+    // The uniform random numbers in [0, 1) of the simulated latency; tests put their own in.
+    property var random: ({
+        next: function() { return Math.random() }
+    })
+
     // Shows message in the toast bubble for 2400 ms; a later toast replaces it.
     function toast(message, warning) {
         toastText = message === undefined || message === null ? "" : String(message)
@@ -207,34 +213,6 @@ ApplicationWindow {
             showNormal()
         else
             showMaximized()
-    }
-
-    // Account menu and sign-in
-
-    function openLogin() {
-        accountMenu = false
-        logDialog = false
-        loginDialog = true
-    }
-
-    function toggleAccountMenu(anchorItem, source) {
-        var start = Date.now()
-        appendAppLog("[UI] 用户中心点击 source=" + source + " loggedIn=" + loggedIn + " before=" + accountMenu)
-        if (!loggedIn) {
-            appendAppLog("[UI] 未登录，打开登录窗口")
-            openLogin()
-            return
-        }
-        var normalisedSource = source ? source : "title-account"
-        var closes = accountMenu && accountMenuSource === normalisedSource && accountMenuAnchor === anchorItem
-        accountMenuAnchor = anchorItem
-        accountMenuSource = normalisedSource
-        accountMenu = !closes
-        appendAppLog("[UI] 用户中心状态 accountMenu=" + accountMenu)
-        Qt.callLater(function() {
-            window.appendAppLog("[PERF] 用户中心 click-to-next-event=" + (Date.now() - start) + "ms visible="
-                                + window.accountMenu, false, false)
-        })
     }
 
     // Game selection
@@ -364,25 +342,6 @@ ApplicationWindow {
             return
         }
         toast(message || "游戏列表加载失败", true)
-    }
-
-    // Window functions the home page calls
-
-    function popupY(anchorItem, popupHeight) {
-        var top = anchorItem.mapToItem(appFrame, 0, 0).y
-        var below = top + anchorItem.height + 8
-        if (below + popupHeight <= statusBar.y)
-            return below
-        return Math.max(8, top - popupHeight - 8)
-    }
-
-    function formatNetworkRate(bytesPerSecond) {
-        var value = Math.max(0, Number(bytesPerSecond) || 0)
-        if (value >= 1048576)
-            return (value / 1048576).toFixed(value < 10485760 ? 1 : 0) + " M/s"
-        if (value >= 1024)
-            return (value / 1024).toFixed(value < 102400 ? 1 : 0) + " K/s"
-        return Math.round(value) + " B/s"
     }
 
     // Home page: the start button, its cancel area and the control row
@@ -692,6 +651,128 @@ ApplicationWindow {
         resetRouteState("登录后加载线路")
     }
 
+    // Boost state and simulated telemetry
+
+    function formatNetworkRate(bytesPerSecond) {
+        return Telemetry.formatNetworkRate(bytesPerSecond)
+    }
+
+    function handleEngineStarted() {
+        var pending = pendingBoostGame
+        var started = pending && WindowLogic.textOf(pending.id).length > 0 ? pending : currentGame
+        lastBoostedGame = started
+        if (started && WindowLogic.textOf(started.id).length > 0)
+            globalData.saveRecentBoostedGame(started)
+        pendingBoostGame = GameListLogic.emptyGame()
+        appendSingBoxLog("vessin-server.exe 已启动", false)
+        boosting = true
+        boostedLatency = Telemetry.boostedSeed(started ? started.ping : undefined, disconnectedLatency)
+        toast("双链路加速通道已建立 · " + Telemetry.lineHead(line))
+    }
+
+    function handleEngineStopped(exitCode) {
+        appendSingBoxLog("vessin-server.exe 已停止，退出代码：" + exitCode, exitCode !== 0)
+        boosting = false
+        toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
+    }
+
+    function handleEngineStartFailed(message) {
+        pendingBoostGame = GameListLogic.emptyGame()
+        appendSingBoxLog(message || "vessin-server.exe 启动失败", true)
+        boosting = false
+        toast(message || "vessin-server 启动失败", true)
+    }
+
+    function handleEngineProcessError(message) {
+        appendSingBoxLog(message || "vessin-server.exe 进程错误", true)
+        toast(message || "vessin-server 进程错误", true)
+    }
+
+    // Every line of a batch shares the batch's error flag.
+    function handleEngineOutput(text) {
+        var cleanText = Telemetry.withoutColours(text)
+        appendSingBoxLog(cleanText, Telemetry.reportsError(cleanText))
+    }
+
+    // Account menu and popups
+
+    function openLogin() {
+        accountMenu = false
+        logDialog = false
+        loginDialog = true
+    }
+
+    function toggleAccountMenu(anchorItem, source) {
+        var clickedAt = Date.now()
+        appendAppLog("[UI] 用户中心点击 source=" + source + " loggedIn=" + loggedIn + " before=" + accountMenu)
+        if (!loggedIn) {
+            appendAppLog("[UI] 未登录，打开登录窗口")
+            openLogin()
+            return
+        }
+        var normalisedSource = source || "title-account"
+        var closes = accountMenu && accountMenuSource === normalisedSource && accountMenuAnchor === anchorItem
+        accountMenuAnchor = anchorItem
+        accountMenuSource = normalisedSource
+        accountMenu = !closes
+        appendAppLog("[UI] 用户中心状态 accountMenu=" + accountMenu)
+        Qt.callLater(function() {
+            window.appendAppLog("[PERF] 用户中心 click-to-next-event=" + (Date.now() - clickedAt) + "ms visible="
+                                + window.accountMenu, false, false)
+        })
+    }
+
+    // The y of a popup that opens under anchorItem, or above it when the
+    // status bar leaves no room below.
+    function popupY(anchorItem, popupHeight) {
+        var top = anchorItem.mapToItem(appFrame, 0, 0).y
+        var below = top + anchorItem.height + 8
+        if (below + popupHeight <= statusBar.y)
+            return below
+        return Math.max(8, top - popupHeight - 8)
+    }
+
+    // The account popup's place against its opener, inside the frame and above the status bar.
+    function accountPopupPosition(anchorItem, source, anchorWidth, anchorHeight, frameWidth, statusBarY) {
+        if (!anchorItem)
+            return Qt.point(8, 8)
+        var corner = anchorItem.mapToItem(appFrame, 0, 0)
+        var width = accountPopup.width
+        var height = accountPopup.height
+        var preferredX = source === "rail-avatar" ? corner.x + anchorWidth + 10 : corner.x + anchorWidth - width
+        var preferredY = source === "rail-avatar" ? corner.y + (anchorHeight - height) / 2 : corner.y + anchorHeight + 8
+        return Qt.point(Math.max(8, Math.min(frameWidth - width - 8, preferredX)),
+                        Math.max(8, Math.min(statusBarY - height - 8, preferredY)))
+    }
+
+    // A click outside the open menu closes it and goes on to the control
+    // beneath; a click on the menu's own opener goes on unchanged, and the
+    // opener closes the menu itself.
+    function accountMenuOutsideClick(mouse) {
+        var anchor = accountMenuAnchor
+        var onAnchor = false
+        if (anchor) {
+            var point = accountPopupDismiss.mapToItem(anchor, mouse.x, mouse.y)
+            onAnchor = point.x >= 0 && point.y >= 0 && point.x < anchor.width && point.y < anchor.height
+        }
+        if (!onAnchor)
+            accountMenu = false
+        mouse.accepted = false
+    }
+
+    function logout() {
+        accountMenu = false
+        singBoxManager.stop()
+        pendingBoostGame = GameListLogic.emptyGame()
+        boosting = false
+        passportApi.clearSession()
+        rechargeApi.clearSession()
+        globalData.clearSessionData()
+        toast("已退出登录，加速通道已关闭", true)
+    }
+
+    onAccountMenuChanged: appendAppLog("[PERF] 用户中心 visible=" + accountMenu, false, false)
+
     Component.onCompleted: {
         perfLastTickMs = clock.now()
         appendAppLog("[UI] 主界面初始化完成")
@@ -705,6 +786,26 @@ ApplicationWindow {
         objectName: "toastTimer"
         interval: 2400
         onTriggered: window.toastText = ""
+    }
+
+    Timer {
+        id: disconnectedLatencyTimer
+        objectName: "disconnectedLatencyTimer"
+        interval: 3000
+        repeat: true
+        running: !window.boosting
+        triggeredOnStart: true
+        onTriggered: window.disconnectedLatency = Telemetry.idleLatency(window.disconnectedLatencyBaseline,
+                                                                         window.random.next())
+    }
+
+    Timer {
+        id: boostTimer
+        objectName: "boostTimer"
+        interval: 1000
+        repeat: true
+        running: window.boosting
+        onTriggered: window.boostedLatency = Telemetry.boostedStep(window.boostedLatency, window.random.next())
     }
 
     Timer {
@@ -770,6 +871,25 @@ ApplicationWindow {
         function onBusyChanged() {
             if (!gameListApi.busy)
                 window.gameDetailLoading = false
+        }
+    }
+
+    Connections {
+        target: singBoxManager
+        function onStarted() {
+            window.handleEngineStarted()
+        }
+        function onStopped(exitCode, exitStatus) {
+            window.handleEngineStopped(exitCode)
+        }
+        function onStartFailed(message) {
+            window.handleEngineStartFailed(message)
+        }
+        function onProcessError(message) {
+            window.handleEngineProcessError(message)
+        }
+        function onOutputReceived(text, standardError) {
+            window.handleEngineOutput(text)
         }
     }
 
@@ -1069,13 +1189,58 @@ ApplicationWindow {
                 }
             }
 
-            Item {
+            StatusBar {
                 id: statusBar
                 objectName: "statusBar"
                 x: 0
                 y: appFrame.height - 30
                 width: appFrame.width
                 height: 30
+                radius: appFrame.radius
+                boosting: window.boosting
+                gameName: WindowLogic.textOf(window.currentGame.name)
+                server: window.server
+                latency: window.displayedLatency
+                lightMode: window.dawn
+                ink3: window.ink3
+                ink4: window.ink4
+                neon: window.neon
+            }
+
+            MouseArea {
+                id: accountPopupDismiss
+                objectName: "accountPopupDismiss"
+                z: 48
+                anchors.fill: parent
+                visible: window.accountMenu
+                propagateComposedEvents: true
+                onClicked: function(mouse) { window.accountMenuOutsideClick(mouse) }
+            }
+
+            AccountPopup {
+                id: accountPopup
+                objectName: "accountPopup"
+                z: 55
+                visible: window.accountMenu
+                readonly property point place: window.accountPopupPosition(
+                    window.accountMenuAnchor, window.accountMenuSource,
+                    window.accountMenuAnchor ? window.accountMenuAnchor.width : 0,
+                    window.accountMenuAnchor ? window.accountMenuAnchor.height : 0,
+                    appFrame.width, statusBar.y)
+                x: place.x
+                y: place.y
+                userName: window.userName
+                vipNum: window.vipNum
+                vipType: window.vipType
+                vipExpiryText: window.vipExpiryText
+                points: window.points
+                lightMode: window.dawn
+                ink: window.ink
+                ink2: window.ink2
+                ink3: window.ink3
+                accent: window.accent
+                edge: window.edge
+                onLogoutRequested: window.logout()
             }
 
             // Home page layers: a click outside the open popup closes it and

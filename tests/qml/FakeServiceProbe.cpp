@@ -98,6 +98,14 @@ bool FakeServiceProbe::setRoutes(const QString &packageName, const QVariantList 
     return true;
 }
 
+void FakeServiceProbe::setDemoAccount(int points, int vipNum, const QVariantMap &membership)
+{
+    FakeAccount *account = m_service->state().accountByPhone(demoPhone());
+    account->points = points;
+    account->vipNum = vipNum;
+    account->membership = QJsonObject::fromVariantMap(membership);
+}
+
 void FakeServiceProbe::failWithStatus(const QString &path, int httpStatus, const QString &body)
 {
     m_service->setFault(path, body.isEmpty() ? FakeFault::status(httpStatus) : FakeFault::status(httpStatus, body.toUtf8()));

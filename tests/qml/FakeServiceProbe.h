@@ -42,6 +42,10 @@ public:
     Q_INVOKABLE bool updateGame(const QString &packageName, const QVariantMap &fields);
     Q_INVOKABLE bool setRoutes(const QString &packageName, const QVariantList &routes);
 
+    // The demo account as the next sign-in reports it: points, member number
+    // and the "membership" map (left out of the reply when empty).
+    Q_INVOKABLE void setDemoAccount(int points, int vipNum, const QVariantMap &membership);
+
     // Faults per path, in force until cleared.
     Q_INVOKABLE void failWithStatus(const QString &path, int httpStatus, const QString &body = QString());
     Q_INVOKABLE void answerWithRawBody(const QString &path, const QString &body);

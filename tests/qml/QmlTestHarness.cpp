@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryFile>
 
 QmlTestHarness::QmlTestHarness(QObject *parent)
@@ -31,6 +32,19 @@ QString QmlTestHarness::screenshotDirectory() const
 QString QmlTestHarness::homeDirectory() const
 {
     return TestEnvironment::homeDir();
+}
+
+void QmlTestHarness::setEnvironment(const QString &name, const QString &value)
+{
+    if (value.isEmpty())
+        qunsetenv(name.toLocal8Bit().constData());
+    else
+        qputenv(name.toLocal8Bit().constData(), value.toUtf8());
+}
+
+bool QmlTestHarness::hasSetting(const QString &key) const
+{
+    return QSettings().contains(key);
 }
 
 void QmlTestHarness::setEngine(QQmlEngine *engine)

@@ -50,6 +50,13 @@ public:
     Q_INVOKABLE QStringList capturedMessages(const QString &level) const;
     Q_INVOKABLE void stopMessageCapture();
 
+    // The test process's environment, which the engine stand-in inherits
+    // (FAKE_ENGINE_MODE, FAKE_ENGINE_SCRIPT); an empty value removes the name.
+    Q_INVOKABLE void setEnvironment(const QString &name, const QString &value);
+
+    // Whether the settings store holds the key now.
+    Q_INVOKABLE bool hasSetting(const QString &key) const;
+
     // Whether this process runs in a network namespace of its own, where the
     // engine stand-in makes a real TUN device and routes reach the kernel.
     Q_INVOKABLE bool privateNetwork() const;

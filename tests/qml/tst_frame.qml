@@ -203,9 +203,10 @@ TestCase {
         verify(window.accountMenuAnchor === chip)
         compare(window.accountMenuSource, "title-account")
         tryVerify(function() { return linesStartingWith(window, "[PERF] 用户中心 click-to-next-event=").length === 1 })
-        compare(texts(window).slice(0, 2), ["[UI] 用户中心点击 source=title-account loggedIn=true before=false",
+        compare(texts(window).slice(0, 3), ["[UI] 用户中心点击 source=title-account loggedIn=true before=false",
+                                            "[PERF] 用户中心 visible=true",
                                             "[UI] 用户中心状态 accountMenu=true"])
-        verify(/^\[PERF\] 用户中心 click-to-next-event=\d+ms visible=true$/.test(texts(window)[2]), texts(window)[2])
+        verify(/^\[PERF\] 用户中心 click-to-next-event=\d+ms visible=true$/.test(texts(window)[3]), texts(window)[3])
 
         // The same opener closes it; the other one opens it at its own anchor.
         mouseClick(chip)
@@ -509,10 +510,10 @@ TestCase {
         compare(window.tabIndex, 0)
         compare(window.loginDialog, true)
         compare([window.accountMenu, window.logDialog], [false, false])
-        compare(texts(window), ["[UI] 未登录，点击会员入口，打开登录窗口"])
+        compare(texts(window), ["[PERF] 用户中心 visible=false", "[UI] 未登录，点击会员入口，打开登录窗口"])
         verify(info.indexOf("[UI] 未登录，点击会员入口，打开登录窗口") >= 0, info)
         wait(100)
-        compare(linesStartingWith(window, "[PERF]").length, 0)
+        compare(linesStartingWith(window, "[PERF] 页面切换").length, 0)
         compare(frameChild(window, "railBlob").y, 76)
         compare(frameChild(window, "vipPageLoader").active, false)
     }

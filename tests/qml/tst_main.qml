@@ -534,7 +534,8 @@ TestCase {
         window.tab = "settings"
         now += 412
         window.probeEventLoop()
-        compare(window.singBoxLogs[1].text, "[PERF] UI事件循环停顿 gap=412ms tab=settings accountMenu=true vipLoader=0")
+        var last = window.singBoxLogs[window.singBoxLogs.length - 1]
+        compare(last.text, "[PERF] UI事件循环停顿 gap=412ms tab=settings accountMenu=true vipLoader=0")
     }
 
     function test_probeRunsOnItsTimer() {

@@ -2,12 +2,13 @@ import QtQuick
 import QtTest
 import Vessin
 
-// The library page in the window's games tab over the real catalogue client:
-// a search reaches the fake service once, its reply fills the page, and a
-// card click chooses the game and goes home.
+// The game views in the window over the real catalogue client: the home
+// page's common games card with its choice and its library link, and the
+// library page in the games tab, whose search reaches the fake service once
+// and whose reply fills the page.
 TestCase {
     id: testCase
-    name: "LibraryInWindow"
+    name: "GamesInWindow"
     when: windowShown
 
     readonly property string pagePath: "/api/user/gamelist/pc/page"
@@ -83,5 +84,47 @@ TestCase {
         verify(harness.saveThemeScreenshots(window.contentItem, "window-games-tab-empty", window, "dawn"))
         gameListApi.loadPage(1, "", "")
         tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
+    }
+
+    function rows(card) {
+        var list = child(card, "gameListView")
+        var found = []
+        for (var i = 0; i < list.count; ++i)
+            found.push(list.itemAtIndex(i))
+        return found
+    }
+
+    function test_commonGamesCardInTheWindow() {
+        tryVerify(function() { return globalData.commonGamesLoaded && !gameListApi.busy }, 10000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        waitForRendering(window.contentItem)
+        var card = child(window.contentItem, "commonGameList")
+        compare(card.width, 348)
+        compare(card.games, window.commonGames)
+        compare(card.emptyText, "暂无常用游戏")
+        compare(card.loading, false)
+        compare(card.selectedGameId, window.gameId)
+        var found = rows(card)
+        compare(found.length, globalData.commonGames.length)
+
+        // A row's game becomes the window's game; the home tab stays.
+        var game = found[1].modelData
+        mouseClick(found[1])
+        compare(window.gameId, String(game.id))
+        compare(window.tab, "home")
+        verify(found[1].selected)
+        compare(window.toastText.indexOf("已切换：" + game.name), 0)
+
+        // While accelerating, nothing on the card reacts.
+        window.boosting = true
+        mouseClick(rows(card)[0])
+        compare(window.gameId, String(game.id))
+        mouseClick(child(card, "libraryLink"))
+        compare(window.tab, "home")
+        window.boosting = false
+
+        mouseClick(child(card, "libraryLink"))
+        compare(window.tab, "games")
+        compare(window.tabIndex, 1)
     }
 }
