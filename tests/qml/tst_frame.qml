@@ -499,11 +499,9 @@ TestCase {
     function test_membershipSignedOut() {
         var window = shownWindow()
         window.accountMenu = true
-        window.logDialog = true
         window.singBoxLogs = []
         harness.startMessageCapture()
-        // The modal mask covers the rail; the rail's signal stands for the click.
-        frameChild(window, "rail").tabClicked("vip", 2)
+        mouseClick(frameChild(window, "tabCell2"))
         var info = harness.capturedMessages("info")
         harness.stopMessageCapture()
         compare(window.tab, "home")
