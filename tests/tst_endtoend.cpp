@@ -210,6 +210,25 @@ private:
         ui().set(QStringLiteral("window"), QStringLiteral("dawn"), dawn);
     }
 
+    // Opens a dialog or popup with a click, saves it in both themes and closes
+    // it with another click; the names of what the window lacks go to missing.
+    void saveDialog(const QJsonValue &opener, const QJsonValue &dialog, const QString &name, const QJsonValue &closer,
+                    QStringList *missing)
+    {
+        if (!ui().shown(opener)) {
+            missing->append(opener.isString() ? opener.toString() : opener.toObject().value("name").toString());
+            return;
+        }
+        QVERIFY(ui().click(opener));
+        if (!ui().waitUntilShown(dialog, 5000)) {
+            missing->append(dialog.isString() ? dialog.toString() : dialog.toObject().value("name").toString());
+            return;
+        }
+        saveBothThemes(name);
+        QVERIFY2(ui().click(closer), qPrintable(failureText(name + QStringLiteral(" close"))));
+        QVERIFY2(QTest::qWaitFor([&] { return !ui().shown(dialog); }, 5000), qPrintable(name));
+    }
+
     bool clickFirstShown(const QList<QJsonValue> &targets)
     {
         for (const QJsonValue &target : targets) {
@@ -474,6 +493,17 @@ private Q_SLOTS:
         QVERIFY(runCommand(QStringLiteral("ip"), {"-4", "route", "show", "table", "main"}).indexOf(QStringLiteral("203.0.113.64/26")) < 0);
     }
 
+    void savesTheHomePopups()
+    {
+        QStringList missing;
+        saveDialog(QStringLiteral("serverArea"), QStringLiteral("serverPopup"), QStringLiteral("05b-server-popup"),
+                   QStringLiteral("popupDismiss"), &missing);
+        saveDialog(QStringLiteral("modeArea"), QStringLiteral("modePopup"), QStringLiteral("05c-mode-popup"),
+                   QStringLiteral("popupDismiss"), &missing);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("not in the window yet: ") + missing.join(QStringLiteral(", "))));
+    }
+
     void buysAPlanAndTheMembershipShows()
     {
         if (!m_signedIn)
@@ -507,6 +537,32 @@ private Q_SLOTS:
         QVERIFY(ui().get(ProgramDriver::context(QStringLiteral("globalData")), QStringLiteral("membership.is_vip")).toBool());
         QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("qrImage")); }, 10000));
         saveBothThemes(QStringLiteral("08-shop-member"));
+    }
+
+    void savesTheShopDialogs()
+    {
+        if (!m_signedIn)
+            QSKIP("needs the sign-in of the step before");
+        if (!openPage(2, QStringLiteral("vip")) || !ui().waitUntilShown(QStringLiteral("vipHero"), 5000))
+            QSKIP("the shop page (vipHero) is not in the window yet");
+        QStringList missing;
+        saveDialog(QStringLiteral("ordersButton"), QStringLiteral("orderHistory"), QStringLiteral("08b-order-history"),
+                   QStringLiteral("ordersCloseButton"), &missing);
+        for (const QString &mode : {QStringLiteral("private"), QStringLiteral("group")}) {
+            const QString cell = QStringLiteral("modeCell_") + mode;
+            if (!ui().shown(cell)) {
+                missing << cell;
+                continue;
+            }
+            QVERIFY(ui().click(cell));
+            saveBothThemes(QStringLiteral("06-shop-") + mode);
+        }
+        saveDialog(QStringLiteral("leaderCenterButton"), QStringLiteral("leaderCenter"), QStringLiteral("08c-leader-centre"),
+                   ProgramDriver::within(QStringLiteral("leaderCenter"), QStringLiteral("closeButton")), &missing);
+        if (ui().shown(QStringLiteral("modeCell_shared")))
+            QVERIFY(ui().click(QStringLiteral("modeCell_shared")));
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("not in the window yet: ") + missing.join(QStringLiteral(", "))));
     }
 
     void savesTheOtherPages()
