@@ -38,9 +38,6 @@ void loadRootDocument(QQmlApplicationEngine &engine)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("Vessin"), QStringLiteral("Main"));
 #else
-    // Qt 6.4 does not look for modules in the resources by itself, and the
-    // module's documents import "Vessin" by name.
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vessin/Main.qml")));
 #endif
 }

@@ -159,11 +159,10 @@ void SingBoxWorker::start(const StartRequest &request)
         reportStartFailure(request.run, QStringLiteral("vessin-server 启动参数缺少配置入口"));
         return;
     }
-    if (!runCheck(request))
-        return;
-    // A stop, restart or shutdown that came during the check run cancelled this
-    // run; the controller has moved on and expects nothing more of it.
-    if (!m_manager->wantsRun(request.run))
+    // A stop, restart or shutdown that came while this request waited in the
+    // queue, or during its check run, cancelled the run; the controller has
+    // moved on and expects nothing more of it.
+    if (!m_manager->wantsRun(request.run) || !runCheck(request) || !m_manager->wantsRun(request.run))
         return;
     launchEngine(request, configFlag);
 }
@@ -316,6 +315,9 @@ void SingBoxWorker::flushOutput()
 
 void SingBoxWorker::onStartTimeout()
 {
+    // The start has failed: a start line the engine prints while it ends
+    // must not announce it to the controller as ready after all.
+    m_startAnnounced = true;
     reportStartFailure(m_engineRun, QStringLiteral("vessin-server 启动超时，未建立 TUN 通道"));
     terminateEngine();
 }

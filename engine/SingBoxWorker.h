@@ -47,7 +47,8 @@ public:
     ~SingBoxWorker() override;
 
     // Targets of the controller's queued requests. A start that finds the
-    // engine of an earlier run still ending waits for its end.
+    // engine of an earlier run still ending waits for its end; one that the
+    // controller no longer wants when its turn comes launches nothing.
     void start(const StartRequest &request);
     void stop();
     void installGameRoutes(quint64 run, const QVariantList &ipList, const QString &gateway, const QString &device);

@@ -178,14 +178,6 @@ bool processHoldsFile(qint64 processId, dev_t device, ino_t inode)
     return found;
 }
 
-bool readable(int fd)
-{
-    if (fd < 0)
-        return false;
-    pollfd ready{fd, POLLIN, 0};
-    return ::poll(&ready, 1, 0) > 0;
-}
-
 // Sleeps until one of the descriptors (a negative one is left out) is ready or the time has passed.
 void waitForAny(pollfd *fds, nfds_t count, qint64 nanoseconds)
 {
@@ -315,10 +307,10 @@ ConfigPipe::Delivery ConfigPipe::deliver(qint64 processId, const QByteArray &dat
     if (m_writeFd < 0)
         return {Outcome::ConnectFailed, EBADF};
     const ProcessHandle engine(processId);
-    Delivery delivery = waitForEngine(processId, engine.descriptor());
+    Delivery delivery = waitForEngine(processId, engine);
     if (delivery.outcome != Outcome::Delivered)
         return delivery;
-    delivery = write(data, engine.descriptor());
+    delivery = write(data, engine);
     if (delivery.outcome == Outcome::Delivered) {
         ::close(m_writeFd);
         m_writeFd = -1;
@@ -326,17 +318,17 @@ ConfigPipe::Delivery ConfigPipe::deliver(qint64 processId, const QByteArray &dat
     return delivery;
 }
 
-ConfigPipe::Delivery ConfigPipe::waitForEngine(qint64 processId, int engineEnd)
+ConfigPipe::Delivery ConfigPipe::waitForEngine(qint64 processId, const ProcessHandle &engine)
 {
     const QDeadlineTimer deadline(readerWaitMilliseconds, Qt::PreciseTimer);
-    const bool eventDriven = m_openEvents >= 0 && engineEnd >= 0;
+    const bool eventDriven = m_openEvents >= 0 && engine.isValid();
     qint64 readerStep = firstReaderStepNanoseconds;
     for (;;) {
         const bool reader = readerPresent();
         // The reader's descriptor shows up in /proc a moment after its open returns.
         if (reader && processHoldsFile(processId, m_device, m_inode))
             return {Outcome::Delivered, 0};
-        const bool ended = engineEnd >= 0 ? readable(engineEnd) : !processAlive(processId);
+        const bool ended = engine.isValid() ? engine.hasEnded() : !processAlive(processId);
         if (ended || deadline.hasExpired()) {
             if (reader)
                 return {Outcome::ForeignReader, foreignReaderErrorCode};
@@ -349,14 +341,14 @@ ConfigPipe::Delivery ConfigPipe::waitForEngine(qint64 processId, int engineEnd)
         } else if (!eventDriven) {
             step = qMin(step, longestStepNanoseconds);
         }
-        pollfd events[2] = {{m_openEvents, POLLIN, 0}, {engineEnd, POLLIN, 0}};
+        pollfd events[2] = {{m_openEvents, POLLIN, 0}, {engine.descriptor(), POLLIN, 0}};
         waitForAny(events, 2, step);
         if (m_openEvents >= 0)
             drain(m_openEvents);
     }
 }
 
-ConfigPipe::Delivery ConfigPipe::write(const QByteArray &data, int engineEnd)
+ConfigPipe::Delivery ConfigPipe::write(const QByteArray &data, const ProcessHandle &engine)
 {
     const QDeadlineTimer deadline(writeWaitMilliseconds, Qt::PreciseTimer);
     qsizetype written = 0;
@@ -377,10 +369,10 @@ ConfigPipe::Delivery ConfigPipe::write(const QByteArray &data, int engineEnd)
             return {Outcome::EngineGone, 0};
         if (deadline.hasExpired())
             return {Outcome::TimedOut, 0};
-        pollfd events[2] = {{m_writeFd, POLLOUT, 0}, {engineEnd, POLLIN, 0}};
-        waitForAny(events, 2, engineEnd >= 0 ? deadline.remainingTimeNSecs()
-                                             : qMin(deadline.remainingTimeNSecs(), longestStepNanoseconds));
-        engineEnded = engineEnd >= 0 && (events[1].revents & POLLIN);
+        pollfd events[2] = {{m_writeFd, POLLOUT, 0}, {engine.descriptor(), POLLIN, 0}};
+        waitForAny(events, 2, engine.isValid() ? deadline.remainingTimeNSecs()
+                                               : qMin(deadline.remainingTimeNSecs(), longestStepNanoseconds));
+        engineEnded = engine.isValid() && (events[1].revents & POLLIN);
     }
     return {Outcome::Delivered, 0};
 }

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+class ProcessHandle;
+
 // A one-shot channel that hands the engine its configuration without the
 // configuration ever touching a file: a FIFO named "vessin-config-<32 hex>"
 // (mode 0600) inside a private folder (mode 0700) of this process. The folder
@@ -64,8 +66,8 @@ public:
 private:
     bool openWriteEnd(int *errorCode);
     bool readerPresent() const;
-    Delivery waitForEngine(qint64 processId, int engineEnd);
-    Delivery write(const QByteArray &data, int engineEnd);
+    Delivery waitForEngine(qint64 processId, const ProcessHandle &engine);
+    Delivery write(const QByteArray &data, const ProcessHandle &engine);
 
     QString m_path;
     int m_writeFd = -1;

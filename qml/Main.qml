@@ -1320,6 +1320,96 @@ ApplicationWindow {
                 }
             }
 
+            // The modal layer: the node picker, the run log and the sign-in
+            // modal over the dimmed frame, one at a time.
+            ModalMask {
+                id: modalMask
+                objectName: "modalMask"
+                z: 70
+                anchors.fill: parent
+                radius: appFrame.radius
+                lightMode: window.dawn
+                nodeDialog: window.nodeDialog
+                loginDialog: window.loginDialog
+                logDialog: window.logDialog
+                nodeCard: nodeModal
+                logCard: logModal
+                onNodeDialogDismissed: window.nodeDialog = false
+                onLoginDialogDismissed: window.loginDialog = false
+                onLogDialogDismissed: window.logDialog = false
+
+                NodePicker {
+                    id: nodeModal
+                    objectName: "nodeModal"
+                    z: 1
+                    visible: window.nodeDialog
+                    nodes: window.nodes
+                    selectedNode: window.selectedNode
+                    routesLoading: window.routesLoading
+                    routeError: window.routeError
+                    loggedIn: window.loggedIn
+                    nodeInfo: window
+                    lightMode: window.dawn
+                    ink: window.ink
+                    ink2: window.ink2
+                    ink3: window.ink3
+                    ink4: window.ink4
+                    primary: window.primary
+                    accent: window.accent
+                    onCloseRequested: window.nodeDialog = false
+                    onRetryRequested: window.requestRoutes("node-dialog-retry")
+                    onNodeChosen: node => window.chooseNode(node)
+                    onFullNodeRefused: window.toast("该节点已满，请选择其他节点", true)
+                }
+
+                RunLogModal {
+                    id: logModal
+                    objectName: "logModal"
+                    z: 2
+                    visible: window.logDialog
+                    open: window.logDialog
+                    entries: window.singBoxLogs
+                    running: singBoxManager.running
+                    lightMode: window.dawn
+                    ink: window.ink
+                    ink2: window.ink2
+                    ink3: window.ink3
+                    ink4: window.ink4
+                    primary: window.primary
+                    accent: window.accent
+                    neon: window.neon
+                    onCopyRequested: window.copySingBoxLogs()
+                    onClearRequested: window.singBoxLogs = []
+                    onCloseRequested: window.logDialog = false
+                }
+
+                AuthModal {
+                    id: authModal
+                    objectName: "authModal"
+                    anchors.fill: parent
+                    visible: window.loginDialog
+                    api: passportApi
+                    lightMode: window.dawn
+                    ink: window.ink
+                    ink2: window.ink2
+                    ink3: window.ink3
+                    ink4: window.ink4
+                    primary: window.primary
+                    accent: window.accent
+                    onClosed: window.loginDialog = false
+                    onToastRequested: (message, warning) => window.toast(message, warning)
+                    onLoginSucceeded: {
+                        window.loginDialog = false
+                        window.toast("登录成功，欢迎回来，" + window.userName)
+                    }
+                    onRegistrationSucceeded: {
+                        window.loginDialog = false
+                        window.toast("注册成功，已自动登录并赠送 3 天 VIP 体验")
+                    }
+                    onPasswordReset: window.toast("密码修改成功，请使用新密码登录")
+                }
+            }
+
             ToastBubble {
                 id: toastBubble
                 objectName: "toastBubble"

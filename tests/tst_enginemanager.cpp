@@ -40,6 +40,7 @@ private slots:
     void startRightAfterCancelReachesRunningOnce_data();
     void startRightAfterCancelReachesRunningOnce();
     void stopDuringCheckRunSkipsTheRealRunSilently();
+    void stopThenStartDuringCheckRunStillStarts_data();
     void stopThenStartDuringCheckRunStillStarts();
     void stopAfterCheckRunEndsTheStartSilently();
     void engineEndingWhileRunningReportsStopAndRemovesRoutes();
@@ -466,8 +467,22 @@ void EngineManagerTest::stopDuringCheckRunSkipsTheRealRunSilently()
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
+void EngineManagerTest::stopThenStartDuringCheckRunStillStarts_data()
+{
+    QTest::addColumn<int>("cancels");
+    QTest::addColumn<bool>("quitAtTheEnd");
+    QTest::newRow("stop, start") << 1 << false;
+    QTest::newRow("stop, start, stop, start") << 2 << false;
+    QTest::newRow("stop, start, quit") << 1 << true;
+}
+
+// The user changes their mind while the worker is still busy with the first
+// check run: only the last start runs, and the starts cancelled before the
+// worker reached them launch no engine at all.
 void EngineManagerTest::stopThenStartDuringCheckRunStillStarts()
 {
+    QFETCH(int, cancels);
+    QFETCH(bool, quitAtTheEnd);
     qputenv("FAKE_ENGINE_MODE", "check:delay-open:700");
     auto manager = makeManager();
     SignalLog log(manager.get());
@@ -475,13 +490,23 @@ void EngineManagerTest::stopThenStartDuringCheckRunStillStarts()
     QVERIFY(manager->start());
     waitForCheckRunUnderWay();
 
-    manager->stop();
-    QVERIFY(manager->start());
+    for (int i = 0; i < cancels; ++i) {
+        manager->stop();
+        QVERIFY(manager->start());
+    }
     QVERIFY(manager->isStarting());
+    if (quitAtTheEnd) {
+        manager->shutdown();
+        QCOMPARE(startsOf(record(), "check").size(), 1);
+        QVERIFY(startsOf(record(), "run").isEmpty());
+        QCOMPARE(log.failures, QStringList());
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 20000);
     QVERIFY(manager->isRunning());
     QVERIFY(!manager->isStarting());
     QCOMPARE(log.failures, QStringList());
+    QCOMPARE(startsOf(record(), "check").size(), 2);
     QCOMPARE(startsOf(record(), "run").size(), 1);
 
     manager->stop();

@@ -35,7 +35,7 @@ private slots:
     void stopEndsAnEngineThatNeverReadsThenStartsAgain();
     void malformedStartRequestsAreReported_data();
     void malformedStartRequestsAreReported();
-    void missingEngineProgramFailsTheCheckRun();
+    void unstartableEngineProgramFailsTheCheckRun();
     void engineRefusesAnInvalidTunName_data();
     void engineRefusesAnInvalidTunName();
 
@@ -88,6 +88,9 @@ void EngineStartFailuresTest::startFailsWithMessage_data()
         << "run:exit-at-once:4" << QByteArray() << QStringList{"vessin-server 未读取内存配置便已退出"} << true;
     QTest::newRow("engine never prints the start line")
         << "no-ready" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
+    // The start has failed by then: a start line that follows reaches nobody.
+    QTest::newRow("start line only once the timed-out engine is told to end")
+        << "no-ready,ready-on-term" << QByteArray() << QStringList{"vessin-server 启动超时，未建立 TUN 通道"} << true;
     // "started" must be followed by a blank or "(" in the same write.
     QTest::newRow("start line ends with the write")
         << QString() << QByteArray(R"([["out","vessin-server started\n"],["sleep",300],["out","ready\n"]])")
@@ -247,19 +250,29 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
     QVERIFY(!manager->isRunning());
 }
 
-void EngineStartFailuresTest::missingEngineProgramFailsTheCheckRun()
+// A file that is there but cannot be run (no execute bit, even for root).
+void EngineStartFailuresTest::unstartableEngineProgramFailsTheCheckRun()
 {
+    QFile program(m_workspace.filePath("not-executable/vessin-server"));
+    QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nexit 0\n");
+    program.close();
+    QVERIFY(program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
     auto manager = makeManager();
     SignalLog log(manager.get());
+    manager->setExecutablePath(program.fileName());
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
-    emit manager->startRequested(1, m_workspace.filePath("gone/vessin-server"), {"run", "-c", "<memory>"},
-                                 m_workspace.path(), "{}");
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QVERIFY2(log.failures.first().startsWith(QStringLiteral("vessin-server 配置校验进程启动失败：")),
              qPrintable(log.failures.first()));
     QVERIFY(log.failures.first().size() > QStringLiteral("vessin-server 配置校验进程启动失败：").size());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 15000);
+    QVERIFY(!manager->isStarting());
+    QTest::qWait(300);
+    QCOMPARE(log.failures.size(), 1);
+    QCOMPARE(log.sequence.last(), QStringLiteral("startFailed"));
 }
 
 void EngineStartFailuresTest::engineRefusesAnInvalidTunName_data()

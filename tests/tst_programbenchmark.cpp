@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int startupRounds = 5;
-constexpr int accelerationRounds = 3;
+constexpr int accelerationRounds = 5;
 constexpr int networkCount = 100;
 
 qint64 nowNs()
@@ -86,7 +86,8 @@ int routesThroughTheTunnel()
     QProcess ip;
     ip.start(QStringLiteral("ip"), {"-4", "route", "show", "dev", "Microsoft-Wi-Fi"});
     ip.waitForFinished(10000);
-    return ip.exitCode() == 0 ? int(ip.readAllStandardOutput().count('\n')) : 0;
+    // Through the gateway: the device's own subnet route is left out.
+    return ip.exitCode() == 0 ? int(ip.readAllStandardOutput().count(" via ")) : 0;
 }
 
 struct StartupFigures

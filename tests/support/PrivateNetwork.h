@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace PrivateNetwork {
@@ -44,6 +45,23 @@ inline bool enter()
     active() = true;
     // The engine stand-in makes a real TUN device only where it cannot touch the machine.
     ::unsetenv("FAKE_ENGINE_TUN");
+    return true;
+}
+
+// /sys/class/net shows the interfaces of the namespace sysfs was mounted in,
+// not the reader's. After enter(): a mount namespace of our own with sysfs
+// mounted afresh, so that this process and its children read the interfaces
+// (and their counters) of the private network. Changes no mount of the machine.
+inline bool showOwnInterfacesInSysfs()
+{
+    if (!active())
+        return false;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+        unavailableReason() = QStringLiteral("cannot mount sysfs for the namespace: %1")
+                                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     return true;
 }
 

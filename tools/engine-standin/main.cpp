@@ -16,6 +16,7 @@
 //                         exit-after-ready:<ms>      exit with 0 <ms> after the start line (run)
 //                         crash                      abort before the start line (run)
 //                         ignore-term                ignore SIGTERM (run)
+//                         ready-on-term              print the start line on SIGTERM, before ending (run)
 //                         delay-open:<ms>            open the configuration <ms> late (both)
 //                         never-open                 never open the configuration (both)
 //                         open-no-read               open the configuration, never read it (both)
@@ -53,6 +54,8 @@ namespace {
 
 int g_recordFd = -1;
 bool g_ignoreTerm = false;
+bool g_readyOnTerm = false;
+const char g_readyLine[] = "INFO[0000] vessin-server started (on SIGTERM)\n";
 char g_termRecord[96];
 size_t g_termRecordLength = 0;
 
@@ -92,6 +95,8 @@ void onTerminate(int)
     // Async-signal-safe work only.
     if (g_recordFd >= 0)
         [[maybe_unused]] ssize_t written = ::write(g_recordFd, g_termRecord, g_termRecordLength);
+    if (g_readyOnTerm)
+        [[maybe_unused]] ssize_t written = ::write(STDOUT_FILENO, g_readyLine, sizeof g_readyLine - 1);
     if (!g_ignoreTerm)
         ::_exit(0);
 }
@@ -131,7 +136,7 @@ QMap<QString, QString> modesFor(const QString &command)
     static const QStringList checkOnly{QStringLiteral("check-fail"), QStringLiteral("hang")};
     static const QStringList runOnly{QStringLiteral("no-ready"), QStringLiteral("exit-before-ready"),
                                      QStringLiteral("exit-after-ready"), QStringLiteral("crash"),
-                                     QStringLiteral("ignore-term")};
+                                     QStringLiteral("ignore-term"), QStringLiteral("ready-on-term")};
     QMap<QString, QString> modes;
     const QStringList items = qEnvironmentVariable("FAKE_ENGINE_MODE").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (QString item : items) {
@@ -233,6 +238,7 @@ int main(int argc, char *argv[])
     if (!recordPath.isEmpty())
         g_recordFd = ::open(recordPath.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     g_ignoreTerm = modes.contains(QStringLiteral("ignore-term"));
+    g_readyOnTerm = modes.contains(QStringLiteral("ready-on-term"));
     prepareTerminationRecord();
     record({{QStringLiteral("event"), QStringLiteral("start")},
             {QStringLiteral("argv"), QJsonArray::fromStringList(arguments.mid(1))}});

@@ -1,0 +1,363 @@
+import QtQuick
+import QtTest
+import Vessin
+
+// The window's modal layer: the mask's click rule for each of its three
+// dialogs, and the sign-in modal's host with the real passport client against
+// the fake service.
+TestCase {
+    id: testCase
+    name: "ModalLayer"
+    when: windowShown
+
+    readonly property string passwordLoginPath: "/passport/sms/login"
+
+    Component {
+        id: mainComponent
+        Main {}
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    property var window: null
+
+    function initTestCase() {
+        tryVerify(function() { return globalData.commonGamesLoaded && globalData.gamePageLoaded }, 10000)
+    }
+
+    function init() {
+        fakeService.clearRequests()
+        window = createTemporaryObject(mainComponent, testCase)
+        verify(window)
+        waitForRendering(window.contentItem)
+    }
+
+    function cleanup() {
+        fakeService.clearFaults()
+        passportApi.autoLoginEnabled = true
+        if (globalData.loggedIn) {
+            globalData.clearSessionData()
+            passportApi.clearSession()
+            rechargeApi.clearSession()
+        }
+    }
+
+    function child(parentItem, name) {
+        var found = parentItem
+        var names = name.split("/")
+        for (var i = 0; i < names.length; ++i)
+            found = findChild(found, names[i])
+        verify(found, name)
+        return found
+    }
+
+    function item(name) {
+        return child(window.contentItem, name)
+    }
+
+    function auth(name) {
+        return child(item("authModal"), name)
+    }
+
+    function clickItem(target, button) {
+        mouseClick(target, target.width / 2, target.height / 2, button === undefined ? Qt.LeftButton : button)
+    }
+
+    // A click at a point of the window's frame (at the design size the frame
+    // covers the window one to one).
+    function clickFrame(x, y, button) {
+        mouseClick(item("appFrame"), x, y, button === undefined ? Qt.LeftButton : button)
+    }
+
+    function typeInto(name, text) {
+        var field = auth(name)
+        mouseClick(field, 60, field.height / 2)
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+        compare(field.text, text)
+    }
+
+    function maskedDemoPhone() {
+        var phone = fakeService.demoPhone
+        return phone.substring(0, 3) + "****" + phone.substring(phone.length - 4)
+    }
+
+    // The password sign-in typed into the modal and sent.
+    function submitPasswordSignIn() {
+        clickItem(auth("loginView/passwordTab"))
+        typeInto("loginView/phoneField", fakeService.demoPhone)
+        typeInto("loginView/passwordField", fakeService.demoPassword)
+        clickItem(auth("loginView/consentRow/box"))
+        clickItem(auth("loginView/loginButton"))
+    }
+
+    // The mask
+
+    function test_maskLook() {
+        var mask = item("modalMask")
+        var frame = item("appFrame")
+        verify(!mask.visible)
+        compare(mask.z, 70)
+        compare([mask.x, mask.y, mask.width, mask.height], [0, 0, frame.width, frame.height])
+        compare(mask.radius, 14)
+        compare(mask.border.width, 0)
+        var flags = ["nodeDialog", "loginDialog", "logDialog"]
+        for (var i = 0; i < flags.length; ++i) {
+            window[flags[i]] = true
+            verify(mask.visible, flags[i])
+            window[flags[i]] = false
+            verify(!mask.visible, flags[i])
+        }
+        verify(Qt.colorEqual(mask.color, "#85000000"))
+        window.dawn = true
+        verify(Qt.colorEqual(mask.color, "#52000000"))
+        window.dawn = false
+        // Stacking among the frame's layers and inside the mask.
+        verify(mask.z < item("toastBubble").z)
+        compare(item("nodeModal").z, 1)
+        compare(item("logModal").z, 2)
+        compare(item("authModal").z, 0)
+        compare(item("authModal").parent, mask)
+        compare(mask.children[mask.children.length - 1], item("authModal"))
+    }
+
+    function test_maskSquareWhenMaximised() {
+        window.nodeDialog = true
+        window.showMaximized()
+        tryCompare(window, "expandedLayout", true)
+        compare(item("modalMask").radius, 0)
+        compare(item("modalMask").width, item("appFrame").width)
+        window.showNormal()
+        tryCompare(window, "expandedLayout", false)
+        compare(item("modalMask").radius, 14)
+    }
+
+    // The node picker's card covers (430, 108) to (930, 728) of the frame;
+    // its edge counts as inside.
+    function test_nodePickerClickRule_data() {
+        return [
+            { tag: "title", x: 470, y: 135, open: true },
+            { tag: "subtitle", x: 470, y: 158, open: true },
+            { tag: "left margin", x: 437, y: 400, open: true },
+            { tag: "bottom margin", x: 600, y: 722, open: true },
+            { tag: "left edge", x: 430, y: 400, open: true },
+            { tag: "right edge", x: 930, y: 400, open: true },
+            { tag: "top edge", x: 600, y: 108, open: true },
+            { tag: "bottom edge", x: 600, y: 728, open: true },
+            { tag: "left of the card", x: 429, y: 400, open: false },
+            { tag: "right of the card", x: 931, y: 400, open: false },
+            { tag: "above the card", x: 600, y: 107, open: false },
+            { tag: "below the card", x: 600, y: 729, open: false },
+            { tag: "title bar", x: 200, y: 20, open: false },
+            { tag: "status bar", x: 200, y: 820, open: false },
+            { tag: "right button outside", x: 200, y: 400, button: Qt.RightButton, open: true },
+            { tag: "middle button outside", x: 200, y: 400, button: Qt.MiddleButton, open: true }
+        ]
+    }
+
+    function test_nodePickerClickRule(data) {
+        window.nodeDialog = true
+        waitForRendering(window.contentItem)
+        clickFrame(data.x, data.y, data.button)
+        compare(window.nodeDialog, data.open)
+        compare(window.loginDialog, false)
+        compare(window.logDialog, false)
+    }
+
+    // The run-log card covers (300, 138) to (1060, 698).
+    function test_logModalClickRule_data() {
+        return [
+            { tag: "title", x: 340, y: 165, open: true },
+            { tag: "between title and buttons", x: 700, y: 160, open: true },
+            { tag: "left margin of the list", x: 306, y: 400, open: true },
+            { tag: "bottom margin of the list", x: 600, y: 694, open: true },
+            { tag: "left edge", x: 300, y: 400, open: true },
+            { tag: "left of the card", x: 299, y: 400, open: false },
+            { tag: "below the card", x: 600, y: 699, open: false },
+            { tag: "title bar", x: 200, y: 20, open: false },
+            { tag: "right button outside", x: 200, y: 400, button: Qt.RightButton, open: true }
+        ]
+    }
+
+    function test_logModalClickRule(data) {
+        window.logDialog = true
+        waitForRendering(window.contentItem)
+        clickFrame(data.x, data.y, data.button)
+        compare(window.logDialog, data.open)
+    }
+
+    // A click that closes a dialog reaches nothing beneath the mask: the
+    // title bar's run-log button under it stays untouched.
+    function test_closingClickGoesNoFurther() {
+        var logButton = item("logButton")
+        var point = logButton.mapToItem(item("appFrame"), logButton.width / 2, logButton.height / 2)
+        window.nodeDialog = true
+        waitForRendering(window.contentItem)
+        clickFrame(point.x, point.y)
+        compare(window.nodeDialog, false)
+        compare(window.logDialog, false)
+        // With the mask gone the same click opens the run log.
+        clickFrame(point.x, point.y)
+        compare(window.logDialog, true)
+    }
+
+    function test_wheelOutsideScrollsNothingBeneath() {
+        window.nodeDialog = true
+        var spy = createTemporaryObject(spyComponent, testCase, { target: item("modalMask"), signalName: "nodeDialogDismissed" })
+        mouseWheel(item("appFrame"), 200, 400, 0, -120)
+        compare(window.nodeDialog, true)
+        compare(spy.count, 0)
+    }
+
+    // The sign-in modal's host
+
+    function test_signInModalBindings() {
+        var modal = item("authModal")
+        verify(!modal.visible)
+        clickItem(item("accountChip"))
+        compare(window.loginDialog, true)
+        verify(modal.visible)
+        compare(modal.api, passportApi)
+        compare([modal.width, modal.height], [item("modalMask").width, item("modalMask").height])
+        verify(Qt.colorEqual(modal.ink, window.ink))
+        verify(Qt.colorEqual(modal.primary, window.primary))
+        compare(modal.lightMode, false)
+        window.dawn = true
+        compare(modal.lightMode, true)
+        verify(Qt.colorEqual(modal.ink3, window.ink3))
+        verify(Qt.colorEqual(modal.accent, window.accent))
+        verify(Qt.colorEqual(modal.fieldFill, "#28ffffff"), "the modal's own field fill")
+        verify(Qt.colorEqual(auth("modal").color, "#f4e9eff7"))
+        window.dawn = false
+        verify(Qt.colorEqual(auth("modal").color, "#f2070c18"))
+        auth("loginView").phoneText = fakeService.demoPhone
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "modal-sign-in", window, "dawn"))
+    }
+
+    function test_signInSuccessToast() {
+        window.openLogin()
+        submitPasswordSignIn()
+        tryCompare(window, "loginDialog", false, 10000)
+        compare(window.toastText, "登录成功，欢迎回来，" + maskedDemoPhone())
+        compare(window.toastWarning, false)
+        compare(window.userName, maskedDemoPhone())
+        verify(!item("modalMask").visible)
+        waitForRendering(window.contentItem)
+        verify(harness.saveScreenshot(window.contentItem, "modal-sign-in-welcome"))
+    }
+
+    function test_successAfterAnOutsideClickStillWelcomes() {
+        window.openLogin()
+        fakeService.delayAnswers(passwordLoginPath, 800)
+        submitPasswordSignIn()
+        compare(item("authModal").requestPending, true)
+        clickFrame(200, 400)
+        compare(window.loginDialog, false)
+        tryCompare(window, "toastText", "登录成功，欢迎回来，" + maskedDemoPhone(), 10000)
+        compare(window.loginDialog, false)
+    }
+
+    function test_closeButtonForgetsThePendingSignIn() {
+        window.openLogin()
+        fakeService.delayAnswers(passwordLoginPath, 800)
+        submitPasswordSignIn()
+        clickItem(auth("closeMouse"))
+        compare(window.loginDialog, false)
+        compare(item("authModal").requestPending, false)
+        // The start-up wiring signs the account in all the same.
+        tryCompare(globalData, "loggedIn", true, 10000)
+        wait(200)
+        verify(window.toastText.indexOf("登录成功") < 0, window.toastText)
+        // It reopens reset to the code sign-in.
+        window.openLogin()
+        compare(item("authModal").loginByPassword, false)
+    }
+
+    function test_outsideClickKeepsTheForm() {
+        window.openLogin()
+        clickItem(auth("loginView/registerLink"))
+        typeInto("registerView/phoneField", "13912340000")
+        auth("registerView").agree = true
+        clickFrame(200, 400)
+        compare(window.loginDialog, false)
+        window.openLogin()
+        compare(item("authModal").registerMode, true)
+        compare(auth("registerView").phoneText, "13912340000")
+        compare(auth("registerView").agree, true)
+    }
+
+    // The card's shield takes clicks of every button on its empty parts.
+    function test_clicksInsideTheSignInCardCloseNothing_data() {
+        return [
+            { tag: "left", button: Qt.LeftButton },
+            { tag: "right", button: Qt.RightButton }
+        ]
+    }
+
+    function test_clicksInsideTheSignInCardCloseNothing(data) {
+        window.openLogin()
+        var card = auth("modal")
+        var origin = card.mapToItem(item("appFrame"), 0, 0)
+        // The top-left corner, outside the card's curve, and a blank strip.
+        clickFrame(origin.x + 2, origin.y + 2, data.button)
+        clickFrame(origin.x + 6, origin.y + card.height / 2, data.button)
+        compare(window.loginDialog, true)
+        clickFrame(origin.x - 2, origin.y + card.height / 2, data.button)
+        compare(window.loginDialog, data.button !== Qt.LeftButton)
+    }
+
+    function test_modalToastsAreForwarded() {
+        window.openLogin()
+        clickItem(auth("loginView/loginButton"))
+        compare(window.toastText, "请输入正确的 11 位手机号")
+        compare(window.toastWarning, true)
+        compare(window.loginDialog, true)
+    }
+
+    function test_registrationToast() {
+        var phone = "13912345670"
+        window.openLogin()
+        clickItem(auth("loginView/registerLink"))
+        typeInto("registerView/phoneField", phone)
+        clickItem(auth("registerView/codeField/actionButton"))
+        tryCompare(window, "toastText", "验证码已发送", 10000)
+        compare(window.toastWarning, false)
+        typeInto("registerView/codeField", "123456")
+        typeInto("registerView/passwordField", "newuser7")
+        typeInto("registerView/confirmField", "newuser7")
+        auth("registerView").agree = true
+        clickItem(auth("registerView/registerButton"))
+        tryCompare(window, "loginDialog", false, 10000)
+        compare(window.toastText, "注册成功，已自动登录并赠送 3 天 VIP 体验")
+        compare(window.toastWarning, false)
+        compare(globalData.userPhone, phone)
+    }
+
+    function test_passwordResetKeepsTheModalOpen() {
+        var resets = createTemporaryObject(spyComponent, testCase, { target: passportApi, signalName: "passwordResetSucceeded" })
+        window.openLogin()
+        clickItem(auth("loginView/passwordTab"))
+        typeInto("loginView/phoneField", fakeService.demoPhone)
+        clickItem(auth("loginView/forgotLink"))
+        compare(auth("forgotView/phoneField").text, fakeService.demoPhone)
+        typeInto("forgotView/codeField", fakeService.demoSmsCode)
+        typeInto("forgotView/passwordField", "changed77")
+        typeInto("forgotView/confirmField", "changed77")
+        clickItem(auth("forgotView/submitButton"))
+        tryCompare(window, "toastText", "密码修改成功，请使用新密码登录", 10000)
+        compare(window.toastWarning, false)
+        compare(window.loginDialog, true)
+        compare(item("authModal").loginByPassword, true)
+        verify(auth("loginView").visible)
+        compare(auth("loginView").phoneText, fakeService.demoPhone)
+
+        resets.clear()
+        passportApi.resetPassword(fakeService.demoPhone, fakeService.demoSmsCode,
+                                  fakeService.demoPassword, fakeService.demoPassword)
+        resets.wait(10000)
+    }
+}
