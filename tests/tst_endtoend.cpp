@@ -338,6 +338,17 @@ private Q_SLOTS:
         saveBothThemes(QStringLiteral("02-sign-in"));
 
         const QJsonObject login = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("loginView"));
+        const QJsonObject registration = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("registerView"));
+        const QJsonObject reset = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("forgotView"));
+        QStringList missing;
+        saveDialog(ProgramDriver::within(login, QStringLiteral("registerLink")), registration,
+                   QStringLiteral("02b-register"), ProgramDriver::within(registration, QStringLiteral("backLink")), &missing);
+        QVERIFY(ui().click(ProgramDriver::within(login, QStringLiteral("passwordTab"))));
+        saveDialog(ProgramDriver::within(login, QStringLiteral("forgotLink")), reset, QStringLiteral("02c-reset-password"),
+                   ProgramDriver::within(reset, QStringLiteral("backLink")), &missing);
+        QVERIFY(ui().waitUntilShown(login, 5000));
+        QVERIFY(ui().click(ProgramDriver::within(login, QStringLiteral("smsTab"))));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         const QJsonObject phoneField = ProgramDriver::within(login, QStringLiteral("phoneField"));
         const QJsonObject codeField = ProgramDriver::within(login, QStringLiteral("codeField"));
         QVERIFY2(ui().click(ProgramDriver::within(phoneField, QStringLiteral("input"))), qPrintable(failureText("phone field")));
