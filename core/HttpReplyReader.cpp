@@ -11,6 +11,8 @@ HttpReplyReader::HttpReplyReader(QNetworkReply *reply, int deadlineMs)
     , m_deadlineMs(deadlineMs)
 {
     m_deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5% early, ending a request that still had time.
+    m_deadline.setTimerType(Qt::PreciseTimer);
     connect(&m_deadline, &QTimer::timeout, this, [this]() {
         refuse(QStringLiteral("request deadline of %1 ms passed").arg(m_deadlineMs));
     });

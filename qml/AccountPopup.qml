@@ -91,6 +91,7 @@ Rectangle {
         x: 16
         y: 112
         text: "有效期：" + root.vipExpiryText
+        textFormat: Text.PlainText
         color: root.ink2
         font.pixelSize: 11
     }

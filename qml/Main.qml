@@ -70,6 +70,8 @@ ApplicationWindow {
     property string gameDetailKey: ""
     property var loadedGameDetailKeys: ({})
     property int boostedLatency: 32
+    // Seconds since the engine last reported that it had started.
+    property int boostSeconds: 0
     property int disconnectedLatency: 68
     readonly property int disconnectedLatencyBaseline: WindowLogic.firstPositiveRounded(
         [selectedNode.latency, selectedNode.ping, selectedNode.ms, currentGame.ping], 68)
@@ -665,6 +667,7 @@ ApplicationWindow {
             globalData.saveRecentBoostedGame(started)
         pendingBoostGame = GameListLogic.emptyGame()
         appendSingBoxLog("vessin-server.exe 已启动", false)
+        boostSeconds = 0
         boosting = true
         boostedLatency = Telemetry.boostedSeed(started ? started.ping : undefined, disconnectedLatency)
         toast("双链路加速通道已建立 · " + Telemetry.lineHead(line))
@@ -805,7 +808,10 @@ ApplicationWindow {
         interval: 1000
         repeat: true
         running: window.boosting
-        onTriggered: window.boostedLatency = Telemetry.boostedStep(window.boostedLatency, window.random.next())
+        onTriggered: {
+            window.boostSeconds += 1
+            window.boostedLatency = Telemetry.boostedStep(window.boostedLatency, window.random.next())
+        }
     }
 
     Timer {

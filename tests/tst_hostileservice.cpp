@@ -170,7 +170,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY_WITH_TIMEOUT(!backend.httpManager()->busy(), 20000);
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= deadlineMs - 100, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= deadlineMs, qPrintable(QString::number(elapsed)));
         QTest::qWait(500); // no second failure follows
         QVERIFY(!backend.gameListApi()->busy());
         QVERIFY(!backend.rechargeApi()->busy());

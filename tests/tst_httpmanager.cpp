@@ -622,7 +622,8 @@ void HttpManagerTest::unansweredRequestTimesOut()
     QCOMPARE(result.httpStatus, 0);
     QVERIFY(result.response.isEmpty());
     QCOMPARE(result.errorMessage, networkFailure);
-    QVERIFY(clock.elapsed() >= 250);
+    // Never before the deadline.
+    QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!m_manager->busy());
     QCOMPARE(m_service->requestsTo(testPath).size(), 1);
 
@@ -683,7 +684,7 @@ void HttpManagerTest::deadlineEndsATricklingReply()
     QCOMPARE(result.httpStatus, 200); // the status line had arrived
     QVERIFY(result.response.isEmpty());
     QCOMPARE(result.errorMessage, networkFailure);
-    QVERIFY2(elapsed >= 650, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 700, qPrintable(QString::number(elapsed)));
     QVERIFY(!m_manager->busy());
     QVERIFY(!signalTexts(traces)
                  .filter(QStringLiteral(" bytes=0 error=request deadline of 700 ms passed"))

@@ -458,7 +458,7 @@ Item {
             }
         }
 
-        ComboBox {
+        ThemedComboBox {
             id: gameCombo
             objectName: "gameCombo"
             x: 18
@@ -471,24 +471,10 @@ Item {
             currentIndex: root.selectedGameIndex(root.gameOptions())
             displayText: currentIndex >= 0 && currentIndex < count ? textAt(currentIndex) : "请选择游戏"
             onActivated: index => root.activateGame(index)
-
-            contentItem: Text {
-                objectName: "gameComboText"
-                leftPadding: 12
-                verticalAlignment: Text.AlignVCenter
-                text: gameCombo.displayText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: gameCombo.currentIndex >= 0 ? root.ink : root.ink4
-                font.pixelSize: 11
-            }
-
-            background: Rectangle {
-                radius: 11
-                color: root.lightMode ? "#28ffffff" : "#0fe6eefa"
-                border.width: 1
-                border.color: root.edge
-            }
+            lightMode: root.lightMode
+            ink: root.ink
+            ink4: root.ink4
+            edge: root.edge
 
             delegate: ItemDelegate {
                 id: gameEntry
@@ -523,39 +509,6 @@ Item {
                 onClicked: {
                     if (modelData.available)
                         root.gameSelected(String(modelData.value))
-                }
-            }
-
-            popup: Popup {
-                objectName: "gamePopup"
-                y: gameCombo.height + 7
-                width: gameCombo.width
-                height: Math.min(280, contentItem.implicitHeight + topPadding + bottomPadding)
-                padding: 6
-                topMargin: 8
-                bottomMargin: 8
-                focus: true
-                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
-                contentItem: ListView {
-                    objectName: "gamePopupList"
-                    clip: true
-                    implicitHeight: contentHeight
-                    // Qt 6.4's qmllint does not know the type of delegateModel.
-                    model: gameCombo.popup.visible ? gameCombo.delegateModel : null // qmllint disable
-                    currentIndex: gameCombo.highlightedIndex
-                    highlightMoveDuration: 0
-                    boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {
-                        policy: size < 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                    }
-                }
-
-                background: Rectangle {
-                    radius: 11
-                    color: root.lightMode ? "#f4f8fe" : "#f2142032"
-                    border.width: 1
-                    border.color: root.lightMode ? "#9aafc5df" : "#65e6eefa"
                 }
             }
         }

@@ -168,7 +168,10 @@ TestCase {
             { tag: "no membership", points: 0, vip: 0, membership: {}, vipNum: 0,
               status: "普通用户", type: "会员类型：—", expiry: "有效期：未开通" },
             { tag: "vip 12", points: 1200, vip: 12, membership: {}, vipNum: 12,
-              status: "VIP · 序号 12", type: "会员类型：尊享会员", expiry: "有效期：到期时间未知" }
+              status: "VIP · 序号 12", type: "会员类型：尊享会员", expiry: "有效期：到期时间未知" },
+            { tag: "service text shown as it came", points: 0, vip: 2,
+              membership: { is_vip: true, vip_expire_at: 1893499200, remaining_days: "<b>9</b>" }, vipNum: 2,
+              status: "VIP · 序号 2", type: "会员类型：尊享会员", expiry: "有效期：2030-01-01 到期 · 剩余 <b>9</b> 天" }
         ]
     }
 
@@ -187,6 +190,7 @@ TestCase {
         verify(Qt.colorEqual(child(popup, "membershipRow").color, data.vipNum > 0 ? "#25f0e2b3" : "#12e6eefa"))
         compare(child(popup, "membershipTypeLine").text, data.type)
         compare(child(popup, "membershipExpiryLine").text, data.expiry)
+        compare(child(popup, "membershipExpiryLine").textFormat, Text.PlainText)
         compare(child(popup, "pointsLine").text, "积分余额：" + data.points)
         fakeService.setDemoAccount(1200, 0, {})
     }

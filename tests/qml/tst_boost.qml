@@ -220,6 +220,22 @@ TestCase {
         window.boosting = false
     }
 
+    // The time since the start counts the boost timer's ticks; a new start
+    // begins again at 0, and nothing counts while not accelerating.
+    function test_boostSeconds() {
+        var window = createWindow()
+        compare(window.boostSeconds, 0)
+        window.boostSeconds = 41
+        singBoxManager.started()
+        compare(window.boostSeconds, 0)
+        compare(window.boosting, true)
+        tryCompare(window, "boostSeconds", 2, 5000)
+        window.boosting = false
+        var stoppedAt = window.boostSeconds
+        wait(1500)
+        compare(window.boostSeconds, stoppedAt)
+    }
+
     function test_idleLatency() {
         var window = createWindow()
         var timer = findChild(window, "disconnectedLatencyTimer")

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The three sign-in forms on their own: how they configure their fields,
 // which signals they send with which raw texts, their layout, and that they
@@ -18,7 +19,7 @@ Item {
 
         Component {
             id: loginComponent
-            ThemedBackdrop {
+            ThemeBackdrop {
                 id: card
                 property alias form: form
                 width: 400
@@ -39,7 +40,7 @@ Item {
 
         Component {
             id: registerComponent
-            ThemedBackdrop {
+            ThemeBackdrop {
                 id: card
                 property alias form: form
                 width: 400
@@ -59,7 +60,7 @@ Item {
 
         Component {
             id: forgotComponent
-            ThemedBackdrop {
+            ThemeBackdrop {
                 id: card
                 property alias form: form
                 width: 400

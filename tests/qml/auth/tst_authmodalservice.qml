@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The sign-in modal driven through its forms against the program's real
 // passport client ("passportApi") and the fake service: each flow reaches the
@@ -21,12 +22,10 @@ Item {
 
         Component {
             id: hostComponent
-            ThemedBackdrop {
+            ThemeBackdrop {
                 id: backdrop
                 property alias modal: modal
                 anchors.fill: parent
-                darkFill: "#0b1222"
-                lightFill: "#dfe7f2"
 
                 Rectangle {
                     anchors.fill: parent

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The game library page: page requests and their clamps, the delayed search,
 // category chips, pager, status text, cards and their pictures, hover and the
@@ -38,7 +39,7 @@ Item {
                 totalPages: globalData.gameTotalPages
                 total: globalData.gameTotal
                 busy: gameListApi.busy
-                lightMode: parent.dawn
+                lightMode: parent.lightMode
                 ink: parent.ink
                 ink2: parent.ink2
                 ink3: parent.ink3
@@ -60,7 +61,7 @@ Item {
                 id: themedPage
                 x: 16
                 y: 16
-                lightMode: parent.dawn
+                lightMode: parent.lightMode
                 ink: parent.ink
                 ink2: parent.ink2
                 ink3: parent.ink3
@@ -524,7 +525,7 @@ Item {
             mouseMove(children(view, "gameCard")[2])
             tryCompare(child(children(view, "gameCard")[2], "hoverFrame"), "opacity", 0.7, 1000)
             waitForRendering(host)
-            verify(harness.saveThemeScreenshots(host, "game-library-service", host, "dawn"))
+            verify(harness.saveThemeScreenshots(host, "game-library-service", host, "lightMode"))
 
             var themed = createTemporaryObject(themedComponent, stage)
             themed.page.games = builtInGames()
@@ -537,11 +538,11 @@ Item {
             for (var i = 0; i < cards.length; ++i)
                 tryCompare(child(child(cards[i], "cardBackground"), "currentPicture"), "status", Image.Ready, 5000)
             waitForRendering(themed)
-            verify(harness.saveThemeScreenshots(themed, "game-library-builtin", themed, "dawn"))
+            verify(harness.saveThemeScreenshots(themed, "game-library-builtin", themed, "lightMode"))
 
             themed.page.games = []
             waitForRendering(themed)
-            verify(harness.saveThemeScreenshots(themed, "game-library-empty", themed, "dawn"))
+            verify(harness.saveThemeScreenshots(themed, "game-library-empty", themed, "lightMode"))
         }
     }
 }

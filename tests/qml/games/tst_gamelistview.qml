@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The common games card: filter, recent card, rows, tags, empty states,
 // selection marks, hover, clicks, the disabled state; and the card over the
@@ -22,7 +23,7 @@ Item {
                 y: 16
                 width: 348
                 height: 720
-                lightMode: parent.dawn
+                lightMode: parent.lightMode
                 ink: parent.ink
                 ink2: parent.ink2
                 ink3: parent.ink3
@@ -366,12 +367,12 @@ Item {
             mouseMove(found[1])
             tryCompare(child(found[1], "hoverLayer"), "opacity", 1, 1000)
             waitForRendering(card)
-            verify(harness.saveThemeScreenshots(backdrop, "game-list-view", backdrop, "dawn"))
+            verify(harness.saveThemeScreenshots(backdrop, "game-list-view", backdrop, "lightMode"))
 
             card.games = []
             compare(child(card, "emptyText").text, "暂无常用游戏")
             waitForRendering(card)
-            verify(harness.saveThemeScreenshots(backdrop, "game-list-view-empty", backdrop, "dawn"))
+            verify(harness.saveThemeScreenshots(backdrop, "game-list-view-empty", backdrop, "lightMode"))
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Vessin
+import ".."
 
 // The purchase page as the window hosts it: over the program's purchase client and store,
 // signed in or out as the store is, in the palette of either theme (lightMode of this item).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // "我的拼团" fed with group records and orders of the shapes the service sends.
 // TestCase itself is invisible: the views under test live in this scene.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // TestCase itself is invisible: the views under test live in this scene.
 Item {

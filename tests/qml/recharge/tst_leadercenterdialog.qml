@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 import "../standins"
 
 // The leader centre over recording stand-ins of the client and the store, for exact calls

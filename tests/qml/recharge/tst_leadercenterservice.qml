@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The leader centre over the program's purchase client and store against the fake service:
 // opening a team, the teams list, copying a code and buying a seat by the team's code.

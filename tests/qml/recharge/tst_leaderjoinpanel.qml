@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The leader join panel fed with team records of the shapes the service sends.
 Item {

@@ -7,61 +7,16 @@ import "RechargeTestKit.js" as Kit
 // against the fake service: the group query of an order, the selection when
 // the group dialog opens, the 3-second poll for a leader team's code, and the
 // requests of the order rows and dialogs.
-TestCase {
+RechargeViewCase {
     id: testCase
     name: "RechargeGroups"
-    when: windowShown
 
-    readonly property var ctx: ({ globalData: globalData, passportApi: passportApi, rechargeApi: rechargeApi,
-                                  fakeService: fakeService })
     readonly property string groupPath: "/api/pintuan/group/detail"
     readonly property string ordersPath: "/api/pintuan/orders"
-
-    Component {
-        id: viewComponent
-        RechargeView {
-            width: 1218
-            height: 716
-        }
-    }
-
-    Component {
-        id: spyComponent
-        SignalSpy {}
-    }
-
-    property var spies: []
-
-    function initTestCase() {
-        Kit.signIn(testCase, ctx)
-    }
 
     function init() {
         setOrders([])
         fakeService.clearRequests()
-    }
-
-    function cleanup() {
-        spies.forEach(function (spy) { spy.target = null })
-        spies = []
-        fakeService.clearFaults()
-        Kit.waitIdle(testCase, rechargeApi)
-    }
-
-    function createView(properties) {
-        var initial = { api: rechargeApi, dataStore: globalData, guid: globalData.userId, loggedIn: true, games: [] }
-        for (var key in properties)
-            initial[key] = properties[key]
-        // A TestCase is never visible itself; the page prepares its lists only while shown.
-        var view = createTemporaryObject(viewComponent, testCase.Window.contentItem, initial)
-        verify(view)
-        return view
-    }
-
-    function spyOn(target, signalName) {
-        var spy = createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
-        spies.push(spy)
-        return spy
     }
 
     function textsOf(spy) {

@@ -8,62 +8,17 @@ import "../standins"
 // real store and purchase client against the fake service; replies of exact
 // shape (orders without ids, other amounts, late statuses) come from the fake
 // as raw bodies.
-TestCase {
+RechargeViewCase {
     id: testCase
     name: "RechargePayment"
-    when: windowShown
 
-    readonly property var ctx: ({ globalData: globalData, passportApi: passportApi, rechargeApi: rechargeApi,
-                                  fakeService: fakeService })
     readonly property string createSharedPath: "/api/pintuan/order/shared/create"
     readonly property string pcPayPath: "/api/pintuan/order/pc-pay"
     readonly property string payStatusPath: "/api/pintuan/order/pay/status"
 
     Component {
-        id: viewComponent
-        RechargeView {
-            width: 1218
-            height: 716
-        }
-    }
-
-    Component {
-        id: spyComponent
-        SignalSpy {}
-    }
-
-    Component {
         id: standInComponent
         RecordingRechargeApi {}
-    }
-
-    property var spies: []
-
-    function initTestCase() {
-        Kit.signIn(testCase, ctx)
-    }
-
-    function cleanup() {
-        spies.forEach(function (spy) { spy.target = null })
-        spies = []
-        fakeService.clearFaults()
-        Kit.waitIdle(testCase, rechargeApi)
-    }
-
-    function createView(properties) {
-        var initial = { api: rechargeApi, dataStore: globalData, guid: globalData.userId, loggedIn: true, games: [] }
-        for (var key in properties)
-            initial[key] = properties[key]
-        // A TestCase is never visible itself; the page prepares its lists only while shown.
-        var view = createTemporaryObject(viewComponent, testCase.Window.contentItem, initial)
-        verify(view)
-        return view
-    }
-
-    function spyOn(target, signalName) {
-        var spy = createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
-        spies.push(spy)
-        return spy
     }
 
     function toastsOf(spy) {

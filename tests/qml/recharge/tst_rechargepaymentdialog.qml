@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import ".."
 
 // The payment dialog over the program's real QR generator ("qrCodeGenerator").
 // TestCase itself is invisible: the views under test live in this scene.

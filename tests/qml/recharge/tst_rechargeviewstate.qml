@@ -6,55 +6,10 @@ import "RechargeTestKit.js" as Kit
 // The purchase page's state over the real store and purchase client against
 // the fake service: the prepared lists, the derived plan and option lists,
 // default choices, the order bodies and the leader seat.
-TestCase {
+RechargeViewCase {
     id: testCase
     name: "RechargeViewState"
-    when: windowShown
 
-    readonly property var ctx: ({ globalData: globalData, passportApi: passportApi, rechargeApi: rechargeApi,
-                                  fakeService: fakeService })
-
-    Component {
-        id: viewComponent
-        RechargeView {
-            width: 1218
-            height: 716
-        }
-    }
-
-    Component {
-        id: spyComponent
-        SignalSpy {}
-    }
-
-    property var spies: []
-
-    function initTestCase() {
-        Kit.signIn(testCase, ctx)
-    }
-
-    function cleanup() {
-        spies.forEach(function (spy) { spy.target = null })
-        spies = []
-        fakeService.clearFaults()
-        Kit.waitIdle(testCase, rechargeApi)
-    }
-
-    function createView(properties) {
-        var initial = { api: rechargeApi, dataStore: globalData, guid: globalData.userId, loggedIn: true, games: [] }
-        for (var key in properties)
-            initial[key] = properties[key]
-        // A TestCase is never visible itself; the page prepares its lists only while shown.
-        var view = createTemporaryObject(viewComponent, testCase.Window.contentItem, initial)
-        verify(view)
-        return view
-    }
-
-    function spyOn(target, signalName) {
-        var spy = createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
-        spies.push(spy)
-        return spy
-    }
 
     function prepare(data) {
         globalData.setPreparedPurchaseData(data)

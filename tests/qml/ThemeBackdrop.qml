@@ -1,7 +1,8 @@
 import QtQuick
 
-// A page-like background with the window's palette of either theme, so that a view under
-// test can be bound to the tokens and photographed in both themes.
+// Stands in for the window behind a view under test: its backdrop and its
+// palette tokens in either theme (lightMode), so that the view can be bound
+// to the tokens and photographed as the window shows it.
 Rectangle {
     property bool lightMode: false
 
@@ -17,6 +18,7 @@ Rectangle {
 
     gradient: Gradient {
         GradientStop { position: 0; color: lightMode ? "#e9eff7" : "#070c18" }
-        GradientStop { position: 1; color: lightMode ? "#dce6f5" : "#101a33" }
+        GradientStop { position: 0.62; color: lightMode ? "#e6edf7" : "#091326" }
+        GradientStop { position: 1; color: lightMode ? "#cfdcee" : "#02040a" }
     }
 }
