@@ -550,6 +550,13 @@ private Q_SLOTS:
             QVERIFY2(!key.contains(QStringLiteral("token"), Qt::CaseInsensitive) || value.isEmpty(), qPrintable(key));
         }
         saveBothThemes(QStringLiteral("12-signed-out"));
+
+        // Signed out, the membership tab asks for a sign-in instead of showing the shop.
+        QVERIFY(ui().click(QStringLiteral("tabCell2")));
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("authModal"), 5000), qPrintable(failureText("the sign-in modal")));
+        QVERIFY(!ui().shown(QStringLiteral("vipHero")));
+        QVERIFY(ui().click(ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("closeButton"))));
+        QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("authModal")); }, 5000));
     }
 };
 
