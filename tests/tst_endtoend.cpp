@@ -101,8 +101,7 @@ public:
     // The base URL and the demo account, once printed.
     bool waitUntilListening()
     {
-        QTest::qWaitFor([this] { return readLines(); }, 15000);
-        return m_baseUrl.startsWith(QLatin1String("http://127.0.0.1:")) && m_demo.contains(QStringLiteral("sms_code"));
+        return QTest::qWaitFor([this] { return readLines(); }, 15000) && m_baseUrl.startsWith(QLatin1String("http://127.0.0.1:")) && m_demo.contains(QStringLiteral("sms_code"));
     }
     QString baseUrl() const { return m_baseUrl; }
     QString demo(const QString &key) const { return m_demo.value(key); }
@@ -211,31 +210,14 @@ private:
     }
 
     // Opens a dialog or popup with a click, saves it in both themes and closes
-    // it with another click; the names of what the window lacks go to missing.
-    void saveDialog(const QJsonValue &opener, const QJsonValue &dialog, const QString &name, const QJsonValue &closer,
-                    QStringList *missing)
+    // it with another click.
+    void saveDialog(const QJsonValue &opener, const QJsonValue &dialog, const QString &name, const QJsonValue &closer)
     {
-        if (!ui().shown(opener)) {
-            missing->append(opener.isString() ? opener.toString() : opener.toObject().value("name").toString());
-            return;
-        }
-        QVERIFY(ui().click(opener));
-        if (!ui().waitUntilShown(dialog, 5000)) {
-            missing->append(dialog.isString() ? dialog.toString() : dialog.toObject().value("name").toString());
-            return;
-        }
+        QVERIFY2(ui().click(opener), qPrintable(failureText(name + QStringLiteral(" opener"))));
+        QVERIFY2(ui().waitUntilShown(dialog, 5000), qPrintable(failureText(name)));
         saveBothThemes(name);
         QVERIFY2(ui().click(closer), qPrintable(failureText(name + QStringLiteral(" close"))));
         QVERIFY2(QTest::qWaitFor([&] { return !ui().shown(dialog); }, 5000), qPrintable(name));
-    }
-
-    bool clickFirstShown(const QList<QJsonValue> &targets)
-    {
-        for (const QJsonValue &target : targets) {
-            if (ui().shown(target))
-                return ui().click(target);
-        }
-        return false;
     }
 
     bool openPage(int tabIndex, const QString &page)
@@ -257,20 +239,6 @@ private:
             }
         }
         return events;
-    }
-
-    // Without the sign-in views the later steps still run, signed in through
-    // the backend object those views call.
-    void signInThroughTheBackend()
-    {
-        const QString phone = m_fake->demo(QStringLiteral("phone"));
-        const QJsonObject passport = ProgramDriver::context(QStringLiteral("passportApi"));
-        const QJsonValue scene = ui().get(ProgramDriver::context(QStringLiteral("globalData")), QStringLiteral("smsSceneLogin"));
-        ui().call(passport, QStringLiteral("sendCode"), {phone, scene});
-        QVERIFY(QTest::qWaitFor([this] { return m_fake->requestLog().contains(QStringLiteral("/sms")); }, 10000));
-        ui().call(passport, QStringLiteral("verifySms"), {phone, m_fake->demo(QStringLiteral("sms_code")), false});
-        QVERIFY2(ui().waitFor(QStringLiteral("window"), QStringLiteral("loggedIn"), true), qPrintable(m_program->log()));
-        m_signedIn = true;
     }
 
 private Q_SLOTS:
@@ -324,31 +292,25 @@ private Q_SLOTS:
                  qPrintable(failureText("tab")));
         QCOMPARE(ui().get(QStringLiteral("window"), QStringLiteral("loggedIn")).toBool(), false);
         saveBothThemes(QStringLiteral("01-home-signed-out"));
-        if (!ui().shown(QStringLiteral("homePage")))
-            QSKIP("the home page (homePage) is not in the window yet");
+        QVERIFY2(ui().shown(QStringLiteral("homePage")), qPrintable(failureText("the home page (homePage)")));
     }
 
     void signsInWithAnSmsCode()
     {
-        const bool opened = clickFirstShown({QStringLiteral("accountChipMouse"), QStringLiteral("startArea")});
-        if (!opened || !ui().waitUntilShown(QStringLiteral("authModal"), 5000)) {
-            signInThroughTheBackend();
-            QSKIP("the sign-in host (authModal) is not in the window yet: signed in through passportApi instead");
-        }
+        QVERIFY2(ui().click(QStringLiteral("accountChipMouse")), qPrintable(failureText("the title bar's account chip")));
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("authModal"), 5000), qPrintable(failureText("the sign-in modal")));
         saveBothThemes(QStringLiteral("02-sign-in"));
 
         const QJsonObject login = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("loginView"));
         const QJsonObject registration = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("registerView"));
         const QJsonObject reset = ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("forgotView"));
-        QStringList missing;
         saveDialog(ProgramDriver::within(login, QStringLiteral("registerLink")), registration,
-                   QStringLiteral("02b-register"), ProgramDriver::within(registration, QStringLiteral("backLink")), &missing);
+                   QStringLiteral("02b-register"), ProgramDriver::within(registration, QStringLiteral("backLink")));
         QVERIFY(ui().click(ProgramDriver::within(login, QStringLiteral("passwordTab"))));
         saveDialog(ProgramDriver::within(login, QStringLiteral("forgotLink")), reset, QStringLiteral("02c-reset-password"),
-                   ProgramDriver::within(reset, QStringLiteral("backLink")), &missing);
+                   ProgramDriver::within(reset, QStringLiteral("backLink")));
         QVERIFY(ui().waitUntilShown(login, 5000));
         QVERIFY(ui().click(ProgramDriver::within(login, QStringLiteral("smsTab"))));
-        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         const QJsonObject phoneField = ProgramDriver::within(login, QStringLiteral("phoneField"));
         const QJsonObject codeField = ProgramDriver::within(login, QStringLiteral("codeField"));
         QVERIFY2(ui().click(ProgramDriver::within(phoneField, QStringLiteral("input"))), qPrintable(failureText("phone field")));
@@ -370,11 +332,9 @@ private Q_SLOTS:
 
     void choosesAGameFromTheLibrary()
     {
-        if (!openPage(1, QStringLiteral("games")))
-            QSKIP("the rail's game library tab (tabCell1) is not in the window yet");
+        QVERIFY2(openPage(1, QStringLiteral("games")), qPrintable(failureText("the rail's game library tab (tabCell1)")));
         const QJsonObject card = ProgramDriver::where(QStringLiteral("gameCard"), QStringLiteral("modelData.name"), chosenGame);
-        if (!ui().waitUntilShown(QStringLiteral("gameGrid"), 5000))
-            QSKIP("the game library page (gameGrid) is not hosted in the window yet");
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("gameGrid"), 5000), qPrintable(failureText("the game library page (gameGrid)")));
         QVERIFY2(ui().waitUntilShown(card, 10000), qPrintable(failureText("game card")));
         saveBothThemes(QStringLiteral("03-game-library"));
         QVERIFY(ui().click(card));
@@ -394,11 +354,9 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([this] { return ui().get(QStringLiteral("window"), QStringLiteral("nodes.length")).toInt() > 0; },
                                  10000),
                  qPrintable(m_program->log()));
-        if (!ui().shown(QStringLiteral("lineArea")))
-            QSKIP("the home page's line selector (lineArea) is not in the window yet");
+        QVERIFY2(ui().shown(QStringLiteral("lineArea")), qPrintable(failureText("the home page's line selector (lineArea)")));
         QVERIFY(ui().click(QStringLiteral("lineArea")));
-        if (!ui().waitUntilShown(QStringLiteral("nodeModal"), 5000))
-            QSKIP("the node picker (nodeModal) is not in the window yet");
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("nodeModal"), 5000), qPrintable(failureText("the node picker (nodeModal)")));
         const QJsonObject row = ProgramDriver::where(QStringLiteral("selectableRow"), QStringLiteral("node.name"), chosenNode);
         QVERIFY2(ui().waitUntilShown(row, 5000), qPrintable(failureText("route row")));
         saveBothThemes(QStringLiteral("04-node-picker"));
@@ -416,8 +374,7 @@ private Q_SLOTS:
     {
         if (!m_signedIn || !m_gameChosen)
             QSKIP("needs the sign-in and the game choice of the steps before");
-        if (!ui().shown(QStringLiteral("startArea")))
-            QSKIP("the home page's start button (startArea) is not in the window yet");
+        QVERIFY2(ui().shown(QStringLiteral("startArea")), qPrintable(failureText("the home page's start button (startArea)")));
         const QString nodeId = ui().get(QStringLiteral("window"), QStringLiteral("selectedNode.id")).toString();
         if (m_nodePicked)
             QCOMPARE(nodeId, QStringLiteral("103-gz"));
@@ -464,8 +421,7 @@ private Q_SLOTS:
             QVERIFY2(routes.contains(QLatin1String(network) + QLatin1String(" via 172.19.0.1")), qPrintable(routes));
         QCOMPARE(routesThroughTheTunnel().size(), 3);
 
-        if (!ui().waitFor(QStringLiteral("window"), QStringLiteral("boosting"), true, 5000))
-            QSKIP("the engine runs with the game's routes; the window's boost state (boosting) does not follow it yet");
+        QVERIFY(ui().waitFor(QStringLiteral("window"), QStringLiteral("boosting"), true, 5000));
         saveBothThemes(QStringLiteral("05-home-boosting"));
     }
 
@@ -480,15 +436,13 @@ private Q_SLOTS:
         QVERIFY2(QTest::qWaitFor([&] { return ui().get(manager, QStringLiteral("uploadBytesPerSecond")).toDouble() > 10000; }, 10000),
                  qPrintable(QString::number(ui().get(manager, QStringLiteral("uploadBytesPerSecond")).toDouble())));
         QVERIFY(ui().get(manager, QStringLiteral("downloadBytesPerSecond")).toDouble() > 10000);
+        // The dashboard shows them: kilobytes a second while the traffic flows, bytes once it stops.
         const QJsonObject uploadText = ProgramDriver::within(QStringLiteral("uploadTile"), QStringLiteral("value"));
-        if (ui().has(uploadText)) {
-            QVERIFY2(QTest::qWaitFor([&] { return ui().get(uploadText, QStringLiteral("text")).toString().contains(QStringLiteral("K/s")); }, 5000),
-                     qPrintable(ui().get(uploadText, QStringLiteral("text")).toString()));
-        }
+        QVERIFY2(QTest::qWaitFor([&] { return ui().get(uploadText, QStringLiteral("text")).toString().contains(QStringLiteral("K/s")); }, 5000),
+                 qPrintable(failureText(ui().get(uploadText, QStringLiteral("text")).toString())));
         m_traffic.stop();
         QVERIFY(QTest::qWaitFor([&] { return ui().get(manager, QStringLiteral("uploadBytesPerSecond")).toDouble() < 1000; }, 10000));
-        if (!ui().has(uploadText))
-            QSKIP("the rates are measured; the dashboard's rate tiles (uploadTile) are not in the window yet");
+        QVERIFY(QTest::qWaitFor([&] { return ui().get(uploadText, QStringLiteral("text")).toString().contains(QStringLiteral(" B/s")); }, 5000));
     }
 
     void stopsAndRemovesTheRoutes()
@@ -506,32 +460,25 @@ private Q_SLOTS:
 
     void savesTheHomePopups()
     {
-        QStringList missing;
         saveDialog(QStringLiteral("serverArea"), QStringLiteral("serverPopup"), QStringLiteral("05b-server-popup"),
-                   QStringLiteral("popupDismiss"), &missing);
+                   QStringLiteral("popupDismiss"));
         saveDialog(QStringLiteral("modeArea"), QStringLiteral("modePopup"), QStringLiteral("05c-mode-popup"),
-                   QStringLiteral("popupDismiss"), &missing);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("not in the window yet: ") + missing.join(QStringLiteral(", "))));
+                   QStringLiteral("popupDismiss"));
     }
 
     void buysAPlanAndTheMembershipShows()
     {
         if (!m_signedIn)
             QSKIP("needs the sign-in of the step before");
-        if (!openPage(2, QStringLiteral("vip")))
-            QSKIP("the rail's membership tab (tabCell2) is not in the window yet");
-        if (!ui().waitUntilShown(QStringLiteral("planCard"), 10000))
-            QSKIP("the shop page's plan cards (planCard) are not in the window yet");
+        QVERIFY2(openPage(2, QStringLiteral("vip")), qPrintable(failureText("the rail's membership tab (tabCell2)")));
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("planCard"), 10000), qPrintable(failureText("the shop page's plan cards (planCard)")));
         saveBothThemes(QStringLiteral("06-shop"));
         QVERIFY(ui().click(QStringLiteral("planCard")));
         if (ui().shown(QStringLiteral("agreementArea")) && !ui().get(QStringLiteral("agreementCheck"), QStringLiteral("checked")).toBool())
             QVERIFY(ui().click(QStringLiteral("agreementArea")));
-        if (!ui().shown(QStringLiteral("payButton")))
-            QSKIP("the shop page's checkout bar (payButton) is not in the window yet");
+        QVERIFY2(ui().shown(QStringLiteral("payButton")), qPrintable(failureText("the shop page's checkout bar (payButton)")));
         QVERIFY(ui().click(QStringLiteral("payButton")));
-        if (!ui().waitUntilShown(QStringLiteral("paymentDialog"), 10000))
-            QSKIP("the payment dialog host (paymentDialog) is not in the window yet");
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("paymentDialog"), 10000), qPrintable(failureText("the payment dialog host (paymentDialog)")));
         QVERIFY2(ui().waitUntilShown(QStringLiteral("qrImage"), 10000), qPrintable(failureText("QR code")));
         saveBothThemes(QStringLiteral("07-payment"));
 
@@ -554,49 +501,34 @@ private Q_SLOTS:
     {
         if (!m_signedIn)
             QSKIP("needs the sign-in of the step before");
-        if (!openPage(2, QStringLiteral("vip")) || !ui().waitUntilShown(QStringLiteral("vipHero"), 5000))
-            QSKIP("the shop page (vipHero) is not in the window yet");
-        QStringList missing;
+        QVERIFY2(openPage(2, QStringLiteral("vip")) && ui().waitUntilShown(QStringLiteral("vipHero"), 5000), qPrintable(failureText("the shop page (vipHero)")));
         saveDialog(QStringLiteral("ordersButton"), QStringLiteral("orderHistory"), QStringLiteral("08b-order-history"),
-                   QStringLiteral("ordersCloseButton"), &missing);
+                   QStringLiteral("ordersCloseButton"));
         for (const QString &mode : {QStringLiteral("private"), QStringLiteral("group")}) {
             const QString cell = QStringLiteral("modeCell_") + mode;
-            if (!ui().shown(cell)) {
-                missing << cell;
-                continue;
-            }
-            QVERIFY(ui().click(cell));
+            QVERIFY2(ui().click(cell), qPrintable(failureText(cell)));
             saveBothThemes(QStringLiteral("06-shop-") + mode);
         }
         saveDialog(QStringLiteral("leaderCenterButton"), QStringLiteral("leaderCenter"), QStringLiteral("08c-leader-centre"),
-                   ProgramDriver::within(QStringLiteral("leaderCenter"), QStringLiteral("closeButton")), &missing);
-        if (ui().shown(QStringLiteral("modeCell_shared")))
-            QVERIFY(ui().click(QStringLiteral("modeCell_shared")));
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("not in the window yet: ") + missing.join(QStringLiteral(", "))));
+                   ProgramDriver::within(QStringLiteral("leaderCenter"), QStringLiteral("closeButton")));
+        QVERIFY(ui().click(QStringLiteral("modeCell_shared")));
     }
 
     void savesTheOtherPages()
     {
-        if (openPage(3, QStringLiteral("settings")))
-            saveBothThemes(QStringLiteral("09-settings"));
-        if (ui().shown(QStringLiteral("logMouse")) && ui().click(QStringLiteral("logMouse"))
-            && ui().waitUntilShown(QStringLiteral("logModal"), 5000)) {
-            saveBothThemes(QStringLiteral("10-run-log"));
-            ui().set(QStringLiteral("window"), QStringLiteral("logDialog"), false);
-        }
-        if (!ui().shown(QStringLiteral("settingsPage")))
-            QSKIP("the settings page (settingsPage) is not in the window yet");
+        QVERIFY2(openPage(3, QStringLiteral("settings")), qPrintable(failureText("the settings tab")));
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("settingsPage"), 5000), qPrintable(failureText("the settings page")));
+        saveBothThemes(QStringLiteral("09-settings"));
+        saveDialog(QStringLiteral("logMouse"), QStringLiteral("logModal"), QStringLiteral("10-run-log"),
+                   ProgramDriver::within(QStringLiteral("logModal"), QStringLiteral("closeButton")));
     }
 
     void signsOutAndTheAccountIsGone()
     {
         if (!m_signedIn)
             QSKIP("needs the sign-in of the step before");
-        if (!clickFirstShown({QStringLiteral("accountChipMouse")}))
-            QSKIP("the title bar's account chip (accountChipMouse) is not in the window yet");
-        if (!ui().waitUntilShown(QStringLiteral("logoutArea"), 5000))
-            QSKIP("the account menu (accountPopup, logoutArea) is not in the window yet");
+        QVERIFY2(ui().click(QStringLiteral("accountChipMouse")), qPrintable(failureText("the title bar's account chip (accountChipMouse)")));
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("logoutArea"), 5000), qPrintable(failureText("the account menu (accountPopup, logoutArea)")));
         saveBothThemes(QStringLiteral("11-account-menu"));
         const QJsonObject store = ProgramDriver::context(QStringLiteral("globalData"));
         const bool boughtBefore = ui().get(store, QStringLiteral("orders.length")).toInt() > 0;
