@@ -675,10 +675,13 @@ void HttpManagerTest::deadlineEndsATricklingReply()
     m_service->setFault(testPath, FakeFault::trickle(100)); // the echo would take seconds
     m_manager->setRequestDeadline(700);
     QSignalSpy traces(m_manager.get(), &HttpManager::trace);
+    QSignalSpy replies(m_manager.get(), &HttpManager::responseReady);
     QElapsedTimer clock;
     clock.start();
-    const Result result = postOnce("trickle", testPath, "{}");
-    const qint64 elapsed = clock.elapsed() - 300; // postOnce's extra wait
+    const Result result = post("trickle", testPath, "{}");
+    const qint64 elapsed = clock.elapsed();
+    QTest::qWait(300); // a second reply would come now
+    QCOMPARE(replies.count(), 1);
     QVERIFY(result.requestId != 0);
     QVERIFY(!result.success);
     QCOMPARE(result.httpStatus, 200); // the status line had arrived
