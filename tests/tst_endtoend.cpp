@@ -411,6 +411,14 @@ private Q_SLOTS:
                              && object.value("password").toString() == QLatin1String("demo-") + nodeId);
         }
         QVERIFY2(proxyFound, runConfig.constData());
+        // The TUN inbound under the Linux name the routes use, its routes left to the program.
+        QJsonObject tun;
+        for (const QJsonValue &inbound : config.value("inbounds").toArray()) {
+            if (inbound.toObject().value("type") == QLatin1String("tun"))
+                tun = inbound.toObject();
+        }
+        QCOMPARE(tun.value("interface_name").toString(), tunDevice);
+        QCOMPARE(tun.value("auto_route").toBool(true), false);
 
         // The TUN device exists and the game's networks go through it.
         QVERIFY(tunDeviceExists());
@@ -509,8 +517,21 @@ private Q_SLOTS:
             QVERIFY2(ui().click(cell), qPrintable(failureText(cell)));
             saveBothThemes(QStringLiteral("06-shop-") + mode);
         }
-        saveDialog(QStringLiteral("leaderCenterButton"), QStringLiteral("leaderCenter"), QStringLiteral("08c-leader-centre"),
-                   ProgramDriver::within(QStringLiteral("leaderCenter"), QStringLiteral("closeButton")));
+        saveDialog(QStringLiteral("myGroupsButton"), QStringLiteral("groupDetailDialog"), QStringLiteral("08c-group-detail"),
+                   ProgramDriver::within(QStringLiteral("groupDetailDialog"), QStringLiteral("closeButton")));
+
+        // The leader centre, each of its sections.
+        const QJsonObject leaderCentre = QJsonObject{{"name", "leaderCenter"}};
+        QVERIFY2(ui().click(QStringLiteral("leaderCenterButton")), qPrintable(failureText("the leader centre button")));
+        QVERIFY2(ui().waitUntilShown(leaderCentre, 5000), qPrintable(failureText("the leader centre")));
+        for (const QString &section : {QStringLiteral("create"), QStringLiteral("teams"), QStringLiteral("join")}) {
+            QVERIFY2(ui().click(ProgramDriver::within(leaderCentre, QStringLiteral("tab_") + section)),
+                     qPrintable(failureText(section)));
+            QVERIFY(ui().waitUntilShown(ProgramDriver::within(leaderCentre, section + QStringLiteral("Section")), 5000));
+            saveBothThemes(QStringLiteral("08d-leader-centre-") + section);
+        }
+        QVERIFY(ui().click(ProgramDriver::within(leaderCentre, QStringLiteral("closeButton"))));
+        QVERIFY(QTest::qWaitFor([&] { return !ui().shown(leaderCentre); }, 5000));
         QVERIFY(ui().click(QStringLiteral("modeCell_shared")));
     }
 
@@ -550,6 +571,13 @@ private Q_SLOTS:
             QVERIFY2(!key.contains(QStringLiteral("token"), Qt::CaseInsensitive) || value.isEmpty(), qPrintable(key));
         }
         saveBothThemes(QStringLiteral("12-signed-out"));
+
+        // Signed out, the membership tab asks for a sign-in instead of showing the shop.
+        QVERIFY(ui().click(QStringLiteral("tabCell2")));
+        QVERIFY2(ui().waitUntilShown(QStringLiteral("authModal"), 5000), qPrintable(failureText("the sign-in modal")));
+        QVERIFY(!ui().shown(QStringLiteral("vipHero")));
+        QVERIFY(ui().click(ProgramDriver::within(QStringLiteral("authModal"), QStringLiteral("closeButton"))));
+        QVERIFY(QTest::qWaitFor([this] { return !ui().shown(QStringLiteral("authModal")); }, 5000));
     }
 };
 

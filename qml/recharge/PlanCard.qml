@@ -112,6 +112,7 @@ GlassCard {
         }
 
         Column {
+            id: benefitList
             objectName: "benefitList"
             visible: root.benefitItems.length > 0
             width: parent.width
@@ -124,7 +125,8 @@ GlassCard {
                     id: benefitRow
                     required property var modelData
 
-                    width: parent.width
+                    // A row being removed has no parent any more.
+                    width: benefitList.width
                     height: 16
                     spacing: 5
 

@@ -192,6 +192,9 @@ TestCase {
         }, 10000)
         compare(logged(window, "[UI] 节点配置已更新 gameId=" + firstGame).length, applied)
         compare(window.gameId, String(knownGame(window, 6).id))
+        // A spy destroyed with its target still set goes on counting the
+        // replies of later tests and writes to a property it no longer has.
+        replies.target = null
     }
 
     Component {

@@ -176,6 +176,7 @@ Item {
         function test_modeClicksResetThePlanAndKeepTheMethod() {
             var host = readyPage()
             var page = host.page
+            harness.startMessageCapture()
             clickIn(host, item(host, "modeCell_group"))
             clickIn(host, findChild(item(host, "groupMethodSelector"), "methodCell_leader"))
             clickIn(host, item(host, "modeCell_shared"))
@@ -193,6 +194,10 @@ Item {
             clickIn(host, item(host, "modeCell_shared"))
             compare(page.selectedPlanIndex, 0)
             verify(cardsOf(host)[0].selected)
+            // Plan cards of the mode left behind go without a script error.
+            var warnings = harness.capturedMessages("warning")
+            harness.stopMessageCapture()
+            compare(warnings.filter(function (text) { return text.indexOf("Error") >= 0 }), [])
         }
 
         // --- Hero ---
