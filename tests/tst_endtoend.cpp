@@ -509,8 +509,21 @@ private Q_SLOTS:
             QVERIFY2(ui().click(cell), qPrintable(failureText(cell)));
             saveBothThemes(QStringLiteral("06-shop-") + mode);
         }
-        saveDialog(QStringLiteral("leaderCenterButton"), QStringLiteral("leaderCenter"), QStringLiteral("08c-leader-centre"),
-                   ProgramDriver::within(QStringLiteral("leaderCenter"), QStringLiteral("closeButton")));
+        saveDialog(QStringLiteral("myGroupsButton"), QStringLiteral("groupDetailDialog"), QStringLiteral("08c-group-detail"),
+                   ProgramDriver::within(QStringLiteral("groupDetailDialog"), QStringLiteral("closeButton")));
+
+        // The leader centre, each of its sections.
+        const QJsonObject leaderCentre = QJsonObject{{"name", "leaderCenter"}};
+        QVERIFY2(ui().click(QStringLiteral("leaderCenterButton")), qPrintable(failureText("the leader centre button")));
+        QVERIFY2(ui().waitUntilShown(leaderCentre, 5000), qPrintable(failureText("the leader centre")));
+        for (const QString &section : {QStringLiteral("create"), QStringLiteral("teams"), QStringLiteral("join")}) {
+            QVERIFY2(ui().click(ProgramDriver::within(leaderCentre, QStringLiteral("tab_") + section)),
+                     qPrintable(failureText(section)));
+            QVERIFY(ui().waitUntilShown(ProgramDriver::within(leaderCentre, section + QStringLiteral("Section")), 5000));
+            saveBothThemes(QStringLiteral("08d-leader-centre-") + section);
+        }
+        QVERIFY(ui().click(ProgramDriver::within(leaderCentre, QStringLiteral("closeButton"))));
+        QVERIFY(QTest::qWaitFor([&] { return !ui().shown(leaderCentre); }, 5000));
         QVERIFY(ui().click(QStringLiteral("modeCell_shared")));
     }
 
