@@ -411,6 +411,14 @@ private Q_SLOTS:
                              && object.value("password").toString() == QLatin1String("demo-") + nodeId);
         }
         QVERIFY2(proxyFound, runConfig.constData());
+        // The TUN inbound under the Linux name the routes use, its routes left to the program.
+        QJsonObject tun;
+        for (const QJsonValue &inbound : config.value("inbounds").toArray()) {
+            if (inbound.toObject().value("type") == QLatin1String("tun"))
+                tun = inbound.toObject();
+        }
+        QCOMPARE(tun.value("interface_name").toString(), tunDevice);
+        QCOMPARE(tun.value("auto_route").toBool(true), false);
 
         // The TUN device exists and the game's networks go through it.
         QVERIFY(tunDeviceExists());
