@@ -85,10 +85,19 @@ Item {
 
         // One backdrop per known game, all kept loaded: a game switch only
         // moves opacities, so it never decodes a picture.
-        Item {
+        RoundedPictureClip {
             id: heroBackgrounds
             objectName: "heroBackgrounds"
             anchors.fill: parent
+            radius: hero.radius
+            active: {
+                for (let i = 0; i < children.length; ++i) {
+                    const picture = children[i] as RetainedPicture
+                    if (picture && picture.showing && picture.opacity > 0)
+                        return true
+                }
+                return false
+            }
 
             Repeater {
                 model: root.allKnownGames

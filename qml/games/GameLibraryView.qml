@@ -186,15 +186,22 @@ Item {
                 height: 164
                 clip: true
 
-                RetainedPicture {
-                    objectName: "cardBackground"
-                    x: 0
-                    y: 0
-                    width: gameCard.width
-                    height: 92
-                    source: view.backgroundSource(gameCard.modelData)
-                    decodeWidth: 720
-                    decodeHeight: 360
+                RoundedPictureClip {
+                    anchors.fill: parent
+                    radius: gameCard.radius
+                    active: cardBackground.showing
+
+                    RetainedPicture {
+                        id: cardBackground
+                        objectName: "cardBackground"
+                        x: 0
+                        y: 0
+                        width: gameCard.width
+                        height: 92
+                        source: view.backgroundSource(gameCard.modelData)
+                        decodeWidth: 720
+                        decodeHeight: 360
+                    }
                 }
 
                 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Vessin
 import "GameListLogic.js" as GameListLogic
 
 // The square tile of a game: its icon over a hue gradient, with the short
@@ -23,14 +24,20 @@ Rectangle {
         GradientStop { position: 1; color: Qt.hsla(tile.hueFraction, 0.66, 0.34, 1) }
     }
 
-    Image {
-        id: picture
-        objectName: "picture"
+    RoundedPictureClip {
         anchors.fill: parent
-        source: tile.imageSourceSupported ? tile.imageSource : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        visible: status === Image.Ready
+        radius: tile.radius
+        active: picture.visible
+
+        Image {
+            id: picture
+            objectName: "picture"
+            anchors.fill: parent
+            source: tile.imageSourceSupported ? tile.imageSource : ""
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            visible: status === Image.Ready
+        }
     }
 
     Text {

@@ -13,6 +13,8 @@ Item {
 
     // The last source that was ready.
     property url shownSource
+    // Whether a picture is on show (or the previous one is coming back from the cache).
+    readonly property bool showing: String(shownSource) !== ""
 
     Image {
         id: previous
