@@ -1,11 +1,12 @@
 // The project's fake service: envelope, routing, recording, faults, signature
-// verification, passport, catalogue and node operations, the demo seed, and the
-// stand-alone executable.
+// verification, passport, catalogue and node operations, the demo seed and its
+// pictures, and the stand-alone executable.
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,11 +25,24 @@ struct Answer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int httpStatus = 0;
     QByteArray body;
+    QByteArray contentType;
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
     QJsonObject data() const { return json().value("data").toObject(); }
     QString msg() const { return json().value("msg").toString(); }
     int code() const { return json().value("code").toInt(-1); }
 };
+
+// Waits for the reply and takes what it brought.
+Answer answerOf(QNetworkReply *reply)
+{
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(10000);
+    Answer answer{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->readAll(), reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+    reply->deleteLater();
+    return answer;
+}
 
 const QString signedPath = QStringLiteral("/_fake/session");
 const QString deviceId = QStringLiteral("vessin-6f1c2d3e-0000-4000-8000-000000000001");
@@ -123,12 +137,17 @@ private slots:
     void gameDetail();
     void nodeOperations_data();
     void nodeOperations();
+    void demoPictures_data();
+    void demoPictures();
+    void unknownPicturesAreNotFound_data();
+    void unknownPicturesAreNotFound();
 
     void executableServesTheDemo();
 
 private:
     Answer send(const QString &path, const QByteArray &body, const Headers &headers = {},
                 const QByteArray &verb = "POST");
+    Answer fetch(const QUrl &url);
     QString demoPhone() const { return FakeSeed::demoAccount().phone; }
     FakeSession demoSession(const QString &device = deviceId);
 
@@ -158,14 +177,14 @@ Answer FakeServiceTest::send(const QString &path, const QByteArray &body, const 
     request.setTransferTimeout(5000);
     for (const auto &header : headers)
         request.setRawHeader(header.first, header.second);
-    QNetworkReply *reply = m_network->sendCustomRequest(request, verb, body);
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(10000);
-    Answer answer{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                  reply->readAll()};
-    reply->deleteLater();
-    return answer;
+    return answerOf(m_network->sendCustomRequest(request, verb, body));
+}
+
+Answer FakeServiceTest::fetch(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(5000);
+    return answerOf(m_network->get(request));
 }
 
 FakeSession FakeServiceTest::demoSession(const QString &device)
@@ -740,6 +759,63 @@ void FakeServiceTest::nodeOperations()
     }
 }
 
+void FakeServiceTest::demoPictures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("size");
+    const QByteArray detail = R"({"country":"国服","package_name":"com.vessin.demo.dragonridge"})";
+    const QByteArray page = R"({"category":"","keyword":"Skyline","page":1})";
+    QTest::newRow("detail icon") << "/api/user/gamelist/pc/detail" << detail << "icon" << QSize(256, 256);
+    QTest::newRow("detail background") << "/api/user/gamelist/pc/detail" << detail << "large_image"
+                                       << QSize(1200, 620);
+    QTest::newRow("page entry icon") << "/api/user/gamelist/pc/page" << page << "icon" << QSize(256, 256);
+}
+
+// A demo game's record links its pictures on this service by absolute URL,
+// and they answer as JPEG of the stated size, outside the request record.
+void FakeServiceTest::demoPictures()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, key);
+    QFETCH(QSize, size);
+    const QJsonObject data = send(path, body).data();
+    const QJsonObject game = data.contains("list") ? data.value("list").toArray().first().toObject() : data;
+    const QUrl url(game.value(key).toString());
+    QCOMPARE(url.adjusted(QUrl::RemovePath), m_service->baseUrl());
+    m_service->clearRequests();
+
+    const Answer answer = fetch(url);
+    QCOMPARE(answer.httpStatus, 200);
+    QCOMPARE(answer.contentType, QByteArray("image/jpeg"));
+    const QImage picture = QImage::fromData(answer.body, "JPG");
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(fetch(url).body, answer.body);
+    QVERIFY(m_service->requests().isEmpty());
+}
+
+void FakeServiceTest::unknownPicturesAreNotFound_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::newRow("unknown game") << "/demo-assets/icons/999.jpg" << QByteArray("GET");
+    QTest::newRow("other kind") << "/demo-assets/logos/101.jpg" << QByteArray("GET");
+    QTest::newRow("other format") << "/demo-assets/icons/101.png" << QByteArray("GET");
+    QTest::newRow("past the folder") << "/demo-assets/icons/101.jpg/x" << QByteArray("GET");
+    QTest::newRow("posted") << "/demo-assets/icons/101.jpg" << QByteArray("POST");
+}
+
+void FakeServiceTest::unknownPicturesAreNotFound()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, verb);
+    const Answer answer = send(path, "{}", {}, verb);
+    QCOMPARE(answer.httpStatus, 404);
+    QVERIFY(QImage::fromData(answer.body).isNull());
+}
+
 void FakeServiceTest::executableServesTheDemo()
 {
     const QString program = TestEnvironment::binDir() + "/vessin-fake-service";
@@ -767,6 +843,18 @@ void FakeServiceTest::executableServesTheDemo()
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
     QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value("code").toInt(), 1);
     delete reply;
+
+    // The catalogue links pictures on the executable's own address, and it draws them.
+    request.setUrl(QUrl(url.toString() + "/api/user/gamelist/common"));
+    reply = m_network->post(request, "{}");
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    const QJsonObject common = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    const QJsonObject first = common.value("data").toObject().value("groups").toArray().first()
+                                  .toObject().value("list").toArray().first().toObject();
+    const QUrl icon(first.value("icon").toString());
+    QCOMPARE(icon.adjusted(QUrl::RemovePath), url);
+    QCOMPARE(QImage::fromData(fetch(icon).body, "JPG").size(), QSize(256, 256));
 
     process.terminate();
     QVERIFY(process.waitForFinished(5000));

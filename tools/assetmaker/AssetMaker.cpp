@@ -1,7 +1,7 @@
 // Draws the program's own artwork: a rounded tile with a swept arrow of light,
 // and an abstract icon and backdrop for each built-in game.
 // Usage: vessin-assetmaker <assets folder>
-#include "GameArtPainter.h"
+#include "assetmaker/GameArtPainter.h"
 #include "IconFileWriter.h"
 
 #include <QDir>

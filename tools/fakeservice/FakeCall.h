@@ -4,6 +4,7 @@
 #include "fakeservice/FakeState.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 // What an operation handler gets for one request.
 struct FakeCall
@@ -12,6 +13,7 @@ struct FakeCall
     QJsonObject body;                     // the request body (a JSON object)
     FakeState &state;
     const FakeSession *session = nullptr; // signed routes: the session whose secret signed it
+    QUrl serviceUrl;                      // where this service listens: "http://127.0.0.1:<port>"
 
     QString text(const QString &key) const { return body.value(key).toString(); }
     bool hasText(const QString &key) const { return body.value(key).isString(); }

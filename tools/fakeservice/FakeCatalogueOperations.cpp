@@ -1,7 +1,8 @@
 // Game catalogue: the common games, catalogue pages with category and keyword
 // search, and game details with their address lists. List entries leave out
 // the address list, the introduction and the official site: the client fetches
-// the detail for those.
+// the detail for those. Picture fields that name a path on this service
+// ("/demo-assets/…") go out as absolute URLs, as a real catalogue sends them.
 #include "fakeservice/FakeOperations.h"
 #include "fakeservice/FakeService.h"
 
@@ -11,9 +12,19 @@ namespace {
 
 constexpr int pageSize = 12;
 
-QJsonObject listEntry(const FakeGame &game)
+QJsonObject withPictureUrls(QJsonObject record, const QUrl &serviceUrl)
 {
-    QJsonObject entry = game.record;
+    for (const QString &key : {QStringLiteral("icon"), QStringLiteral("large_image")}) {
+        const QString value = record.value(key).toString();
+        if (value.startsWith(QLatin1Char('/')))
+            record.insert(key, serviceUrl.resolved(QUrl(value)).toString());
+    }
+    return record;
+}
+
+QJsonObject listEntry(const FakeGame &game, const QUrl &serviceUrl)
+{
+    QJsonObject entry = withPictureUrls(game.record, serviceUrl);
     entry.remove(QStringLiteral("ip_list"));
     entry.remove(QStringLiteral("introduction"));
     entry.remove(QStringLiteral("official_url"));
@@ -33,7 +44,7 @@ FakeReply common(FakeCall &call)
         QJsonArray list;
         for (const QString &packageName : group.packageNames) {
             if (const FakeGame *game = call.state.gameByPackage(packageName))
-                list.append(listEntry(*game));
+                list.append(listEntry(*game, call.serviceUrl));
         }
         groups.append(QJsonObject{{QStringLiteral("type"), group.type},
                                   {QStringLiteral("type_name"), group.typeName},
@@ -61,7 +72,7 @@ FakeReply page(FakeCall &call)
     const int totalPages = (total + pageSize - 1) / pageSize;
     QJsonArray list;
     for (int index = (page - 1) * pageSize; index < qMin(total, page * pageSize); ++index)
-        list.append(listEntry(*matching.at(index)));
+        list.append(listEntry(*matching.at(index), call.serviceUrl));
 
     return FakeReply::ok(QJsonObject{
         {QStringLiteral("list"), list},
@@ -83,7 +94,7 @@ FakeReply detail(FakeCall &call)
     const FakeGame *game = call.state.game(packageName, country);
     if (!game)
         return FakeReply::failure(QStringLiteral("game not found"));
-    return FakeReply::ok(game->record);
+    return FakeReply::ok(withPictureUrls(game->record, call.serviceUrl));
 }
 
 } // namespace

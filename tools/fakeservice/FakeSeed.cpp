@@ -1,5 +1,6 @@
 #include "FakeSeed.h"
 
+#include "fakeservice/FakeDemoPictures.h"
 #include "fakeservice/FakePurchase.h"
 #include "fakeservice/FakeState.h"
 
@@ -71,8 +72,9 @@ QJsonObject gameRecord(const GameSeed &seed)
         {QStringLiteral("title"), QString::fromUtf8(seed.title)},
         {QStringLiteral("package_name"), QString::fromUtf8(seed.package)},
         {QStringLiteral("country"), QString::fromUtf8(seed.country)},
-        {QStringLiteral("icon"), QString()},
-        {QStringLiteral("large_image"), QString()},
+        // Paths on the service; the catalogue sends them as absolute URLs.
+        {QStringLiteral("icon"), FakeDemoPictures::iconPath(seed.id)},
+        {QStringLiteral("large_image"), FakeDemoPictures::backgroundPath(seed.id)},
         {QStringLiteral("popular"), seed.popular},
         {QStringLiteral("ip_list"), seed.ipList},
         {QStringLiteral("introduction"), QString::fromUtf8(seed.introduction)},

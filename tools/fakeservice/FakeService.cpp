@@ -152,6 +152,11 @@ void FakeService::setTimestampTolerance(int seconds)
 
 void FakeService::handle(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
 {
+    if (httpRequest.method() == QHttpServerRequest::Method::Get
+        && FakeDemoPictures::isPicturePath(httpRequest.url().path())) {
+        servePicture(httpRequest, socket);
+        return;
+    }
     FakeRequest request;
     request.method = QString::fromLatin1(
         QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(httpRequest.method())))
@@ -194,6 +199,15 @@ void FakeService::handle(const QHttpServerRequest &httpRequest, QTcpSocket *sock
     }
 }
 
+void FakeService::servePicture(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const QByteArray picture = m_pictures.jpeg(request.url().path(), m_state);
+    if (picture.isEmpty())
+        respond(request, socket, Answer{404, failureBytes(QStringLiteral("not found"))}, 0);
+    else
+        respond(request, socket, Answer{200, picture, "image/jpeg"}, 0);
+}
+
 FakeService::Answer FakeService::answer(const FakeRequest &request)
 {
     if (request.method != QLatin1String("POST"))
@@ -215,7 +229,7 @@ FakeService::Answer FakeService::answer(const FakeRequest &request)
     const FakeSession *session = request.signature.isValid()
         ? m_state.sessionByToken(request.signature.signerToken)
         : nullptr;
-    FakeCall call{request, document.object(), m_state, session};
+    FakeCall call{request, document.object(), m_state, session, baseUrl()};
     const FakeReply reply = route->handler(call);
     return Answer{reply.httpStatus(),
                   envelopeBytes(reply.envelope(QDateTime::currentSecsSinceEpoch()))};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeservice/FakeCall.h"
+#include "fakeservice/FakeDemoPictures.h"
 #include "fakeservice/FakeFault.h"
 #include "fakeservice/FakeReply.h"
 #include "fakeservice/FakeRequest.h"
@@ -22,7 +23,9 @@ class QTcpSocket;
 
 // The project's stand-in for the acceleration service: JSON POST operations by
 // path, the reply envelope, verification of signed requests with the secrets it
-// issued, a record of every request, and faults injected per path.
+// issued, a record of every request, and faults injected per path. GET
+// requests under "/demo-assets/" fetch the games' pictures (FakeDemoPictures),
+// outside the record and the faults.
 // Listens on 127.0.0.1 only.
 class FakeService : public QObject
 {
@@ -85,6 +88,7 @@ private:
     };
 
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
+    void servePicture(const QHttpServerRequest &request, QTcpSocket *socket);
     Answer answer(const FakeRequest &request);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Answer &answer,
                  int delayMs);
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<FakeHttpListener> m_listener;
     quint16 m_port = 0;
     FakeState m_state;
+    FakeDemoPictures m_pictures;
     QHash<QString, Route> m_routes;
     QHash<QString, FakeFault> m_faults;
     QList<FakeRequest> m_requests;

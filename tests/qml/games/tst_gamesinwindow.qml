@@ -3,9 +3,9 @@ import QtTest
 import Vessin
 
 // The game views in the window over the real catalogue client: the home
-// page's common games card with its choice and its library link, and the
+// page's common games card with its choice and its library link, the
 // library page in the games tab, whose search reaches the fake service once
-// and whose reply fills the page.
+// and whose reply fills the page, and the pictures the catalogue links.
 TestCase {
     id: testCase
     name: "GamesInWindow"
@@ -39,6 +39,51 @@ TestCase {
         var loader = child(window.contentItem, "gamesPageLoader")
         tryCompare(loader, "status", Loader.Ready, 5000)
         return loader.item
+    }
+
+    function isDemoPicture(source, folder) {
+        return String(source).indexOf(fakeService.baseUrl + "/demo-assets/" + folder + "/") === 0
+    }
+
+    // The catalogue links each game's pictures on the service: the library's
+    // tiles and cards and the home backdrop show them, and no game falls back
+    // to a built-in picture that does not exist.
+    function test_libraryShowsTheServicePictures() {
+        harness.startMessageCapture()
+        tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        window.gameId = String(window.allKnownGames[0].id)
+        window.selectedGame = window.allKnownGames[0]
+        var hero = child(window.contentItem, "heroBackground-" + window.gameId)
+        tryCompare(hero, "status", Image.Ready, 10000)
+        verify(isDemoPicture(child(hero, "currentPicture").source, "bgs"), child(hero, "currentPicture").source)
+        var controlIcon = child(child(window.contentItem, "ctrl"), "picture")
+        tryCompare(controlIcon, "status", Image.Ready, 10000)
+        verify(isDemoPicture(controlIcon.source, "icons"), controlIcon.source)
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "window-home-pictures", window, "dawn"))
+
+        var page = libraryOf(window)
+        var found = cards(page)
+        compare(found.length, 12)
+        for (var i = 0; i < found.length; ++i) {
+            var name = child(found[i], "cardName").text
+            var picture = child(found[i], "picture")
+            tryCompare(picture, "status", Image.Ready, 10000, name)
+            verify(isDemoPicture(picture.source, "icons"), name + ": " + picture.source)
+            verify(!child(found[i], "labelText").visible, name)
+            var background = child(found[i], "cardBackground")
+            tryCompare(background, "status", Image.Ready, 10000, name)
+            verify(isDemoPicture(background.source, "bgs"), name + ": " + background.source)
+        }
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "window-games-tab-pictures", window, "dawn"))
+
+        var refused = harness.capturedMessages("warning").filter(function(text) {
+            return text.indexOf("Cannot open") >= 0
+        })
+        harness.stopMessageCapture()
+        compare(refused, [])
     }
 
     function test_searchAndChooseInTheWindow() {
