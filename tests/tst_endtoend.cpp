@@ -19,10 +19,17 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -133,20 +140,25 @@ private:
     QHash<QString, QString> m_demo;
 };
 
-// A veth pair inside the namespace and a trickle of datagrams over it, so that
-// the machine-wide rates (which leave out loopback and tunnels) have something
-// to count. The datagrams go to a neighbour that only exists as a table entry.
+// A veth pair inside the namespace and a trickle of raw Ethernet frames over
+// it, so that the machine-wide rates (which leave out loopback and tunnels)
+// have something to count. The frames carry the local experimental EtherType
+// and no IP packet, so nothing is addressed to any host.
 class TrafficSource
 {
 public:
+    ~TrafficSource()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
     bool setUp(QString *problem)
     {
         const QList<QStringList> commands{
             {"link", "add", "e2e0", "type", "veth", "peer", "name", "e2e1"},
-            {"addr", "add", "10.251.0.1/24", "dev", "e2e0"},
             {"link", "set", "e2e0", "up"},
             {"link", "set", "e2e1", "up"},
-            {"neigh", "add", "10.251.0.9", "lladdr", "02:00:00:00:00:09", "dev", "e2e0"},
         };
         for (const QStringList &arguments : commands) {
             bool ok = false;
@@ -156,8 +168,23 @@ public:
                 return false;
             }
         }
+        m_socket = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0); // protocol 0: send only
+        m_link.sll_family = AF_PACKET;
+        m_link.sll_ifindex = static_cast<int>(::if_nametoindex("e2e0"));
+        m_link.sll_halen = ETH_ALEN;
+        std::copy(std::begin(peerAddress), std::end(peerAddress), m_link.sll_addr);
+        if (m_socket < 0 || m_link.sll_ifindex == 0) {
+            *problem = QStringLiteral("raw socket on e2e0: %1").arg(qt_error_string(errno));
+            return false;
+        }
+        m_frame = QByteArray(1200, 'x');
+        std::copy(std::begin(peerAddress), std::end(peerAddress), m_frame.begin());
+        std::copy(std::begin(ownAddress), std::end(ownAddress), m_frame.begin() + ETH_ALEN);
+        m_frame[12] = char(0x88); // EtherType 0x88b5, local experimental
+        m_frame[13] = char(0xb5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_socket.writeDatagram(QByteArray(1200, 'x'), QHostAddress(QStringLiteral("10.251.0.9")), 9);
+            ::sendto(m_socket, m_frame.constData(), size_t(m_frame.size()), 0,
+                     reinterpret_cast<const sockaddr *>(&m_link), sizeof m_link);
         });
         return true;
     }
@@ -165,7 +192,11 @@ public:
     void stop() { m_timer.stop(); }
 
 private:
-    QUdpSocket m_socket;
+    static constexpr unsigned char ownAddress[ETH_ALEN] = {0x02, 0, 0, 0, 0, 0x01};
+    static constexpr unsigned char peerAddress[ETH_ALEN] = {0x02, 0, 0, 0, 0, 0x09};
+    int m_socket = -1;
+    sockaddr_ll m_link = {};
+    QByteArray m_frame;
     QTimer m_timer;
 };
 

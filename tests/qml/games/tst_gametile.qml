@@ -78,7 +78,8 @@ TestCase {
         return [
             { tag: "empty", url: "", supported: true },
             { tag: "jpg", url: "qrc:/assets/icons/lol.jpg", supported: true },
-            { tag: "webp.jpg", url: "https://cdn.example/a.webp.jpg", supported: true }
+            // loopback only: the tile loads what it accepts
+            { tag: "webp.jpg", url: "http://127.0.0.1:9/a.webp.jpg", supported: true }
         ]
     }
 
