@@ -195,11 +195,16 @@ void FakePurchaseTest::leaderTeamFilledByAnotherMember()
     selection.insert(QStringLiteral("package_name"), QStringLiteral("com.vessin.demo.starvoyage"));
 
     QSignalSpy created(member.api.get(), &RechargeApi::orderCreated);
+    QSignalSpy orderLists(member.api.get(), &RechargeApi::ordersLoaded);
     QSignalSpy groups(member.api.get(), &RechargeApi::groupDetailLoaded);
     member.api->createLeaderJoinOrder(member.guid, selection);
     QTRY_COMPARE(created.size(), 1);
     QCOMPARE(created.first().at(0).toString(), QStringLiteral("leader_join"));
     const QVariantMap order = created.first().at(1).toMap();
+    // The client reloads its orders after creating one; let that list arrive
+    // while the order is still unpaid, or it too would ask for the team.
+    QTRY_COMPARE(orderLists.size(), 1);
+    QVERIFY(groups.isEmpty());
     QVERIFY(FakePurchase::markPaid(m_fake->state(), order.value(QStringLiteral("order_id")).toLongLong()));
     member.api->loadOrders(member.guid);
     QTRY_COMPARE(groups.size(), 1); // the paid group order's team
