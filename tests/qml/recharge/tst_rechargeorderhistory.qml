@@ -102,8 +102,15 @@ Item {
             return found
         }
 
+        // A Row places its buttons on the next polish, not when they appear: a click before
+        // that lands where the layout has not put them yet.
+        function laidOut(found) {
+            verify(waitForItemPolished(found.parent, 10000), found.objectName)
+            return found
+        }
+
         function rowAction(overlay, index) {
-            return findChild(row(overlay, index), "orderAction")
+            return laidOut(findChild(row(overlay, index), "orderAction"))
         }
 
         // --- Rows ---
@@ -186,7 +193,7 @@ Item {
             verify(dialog.z > overlay.z)
             compare(rowAction(overlay, 0).opacity, 1)
             verify(findChild(dialog, "cancelOrderButton").visible)
-            mouseClick(findChild(dialog, "closeWindowButton"))
+            mouseClick(laidOut(findChild(dialog, "closeWindowButton")))
             verify(!page.paymentOpened)
             verify(overlay.visible)
         }
@@ -308,16 +315,16 @@ Item {
             compare(dialog.orderId, 81)
             fakeService.answerWithRawBody("/api/pintuan/order/cancel", Kit.failureBody("订单不可取消"))
             fakeService.clearRequests()
-            mouseClick(findChild(dialog, "refreshButton"))
+            mouseClick(laidOut(findChild(dialog, "refreshButton")))
             tryVerify(function () { return requestCount("/api/pintuan/order/pay/status") === 1 }, 10000)
             compare(String(lastBody("/api/pintuan/order/pay/status").order_id), "81")
-            mouseClick(findChild(dialog, "cancelOrderButton"))
+            mouseClick(laidOut(findChild(dialog, "cancelOrderButton")))
             tryVerify(function () { return requestCount("/api/pintuan/order/cancel") === 1 }, 10000)
             compare(String(lastBody("/api/pintuan/order/cancel").order_id), "81")
             Kit.waitIdle(testCase, rechargeApi)
             // A refused cancellation leaves the dialog open.
             verify(page.paymentOpened)
-            mouseClick(findChild(dialog, "closeButton"))
+            mouseClick(laidOut(findChild(dialog, "closeButton")))
             verify(!page.paymentOpened)
             verify(!dialog.visible)
         }
@@ -331,7 +338,7 @@ Item {
             rechargeApi.loadOrders(globalData.userId, 1, 20)
             verify(rechargeApi.busy)
             fakeService.clearRequests()
-            mouseClick(findChild(item(host, "paymentDialog"), "refreshButton"))
+            mouseClick(laidOut(findChild(item(host, "paymentDialog"), "refreshButton")))
             tryVerify(function () { return requestCount("/api/pintuan/order/pay/status") === 1 }, 10000)
             page.paymentOpened = false
         }
