@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +17,18 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QTest>
+
+namespace {
+
+// A theme switch starts colour and opacity fades (the title bar's and the
+// sign-in modal's buttons, the hero's picture); the longest lasts 140 ms.
+constexpr int themeAnimationMilliseconds = 300;
+// After that the scene counts as settled once two grabs this far apart match.
+constexpr int settledFrameGapMilliseconds = 50;
+constexpr int settleLimitMilliseconds = 3000;
+
+} // namespace
 
 QmlTestHarness::QmlTestHarness(QObject *parent)
     : QObject(parent)
@@ -66,13 +79,33 @@ QImage QmlTestHarness::grab(QQuickItem *item)
     return pixels.isEmpty() ? QImage() : frame.copy(pixels);
 }
 
-bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+QImage QmlTestHarness::settledGrab(QQuickItem *item)
 {
-    const QImage image = grab(item);
+    QTest::qWait(themeAnimationMilliseconds);
+    QImage previous = grab(item);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < settleLimitMilliseconds) {
+        QTest::qWait(settledFrameGapMilliseconds);
+        const QImage current = grab(item);
+        if (current == previous)
+            break;
+        previous = current;
+    }
+    return previous;
+}
+
+bool QmlTestHarness::saveImage(const QImage &image, const QString &name) const
+{
     if (image.isNull() || name.isEmpty())
         return false;
     QDir().mkpath(screenshotDirectory());
     return image.save(screenshotPath(name), "PNG");
+}
+
+bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+{
+    return saveImage(grab(item), name);
 }
 
 QString QmlTestHarness::decodeQrCode(QQuickItem *item)
@@ -100,10 +133,14 @@ bool QmlTestHarness::saveThemeScreenshots(QQuickItem *item, const QString &name,
     const QVariant before = themeOwner->property(property);
     if (!before.isValid())
         return false;
-    themeOwner->setProperty(property, false);
-    const bool dark = saveScreenshot(item, name + QStringLiteral("-dark"));
-    themeOwner->setProperty(property, true);
-    const bool light = saveScreenshot(item, name + QStringLiteral("-light"));
+    // Each theme is grabbed once the fades that its switch started have ended.
+    const auto grabIn = [&](bool lightTheme) {
+        const bool switched = themeOwner->property(property).toBool() != lightTheme;
+        themeOwner->setProperty(property, lightTheme);
+        return switched ? settledGrab(item) : grab(item);
+    };
+    const bool dark = saveImage(grabIn(false), name + QStringLiteral("-dark"));
+    const bool light = saveImage(grabIn(true), name + QStringLiteral("-light"));
     themeOwner->setProperty(property, before);
     return dark && light;
 }

@@ -36,7 +36,7 @@ public:
     Q_INVOKABLE bool saveScreenshot(QQuickItem *item, const QString &name);
     // Saves <name>-dark.png and <name>-light.png with themeOwner's bool
     // property (the window's "dawn", a view's "lightMode") false and then
-    // true, and restores the property.
+    // true, each once the theme's fades have ended, and restores the property.
     Q_INVOKABLE bool saveThemeScreenshots(QQuickItem *item, const QString &name, QObject *themeOwner,
                                           const QString &themeProperty);
 
@@ -72,6 +72,9 @@ public:
 
 private:
     static QImage grab(QQuickItem *item);
+    // A grab once the animations that were just started have run out.
+    static QImage settledGrab(QQuickItem *item);
+    bool saveImage(const QImage &image, const QString &name) const;
     QString screenshotPath(const QString &name) const;
 
     QQmlEngine *m_engine = nullptr;
