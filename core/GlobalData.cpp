@@ -2,6 +2,8 @@
 
 #include "PurchasePlanPreparation.h"
 
+#include "platform/PlatformTexts.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -204,6 +206,9 @@ QString GlobalData::gameListCommonPath() const { return QStringLiteral("/api/use
 QString GlobalData::gameListDetailPath() const { return QStringLiteral("/api/user/gamelist/pc/detail"); }
 QString GlobalData::acceleratorPcConfigPath() const { return QStringLiteral("/api/user/points/node-lists"); }
 QString GlobalData::nodeConfigAesKeyBase64() const { return m_nodeConfigAesKeyBase64; }
+QString GlobalData::platformEdition() const { return PlatformTexts::edition(); }
+QString GlobalData::autoStartDescription() const { return PlatformTexts::autoStartDescription(); }
+QString GlobalData::engineName() const { return PlatformTexts::engineName(); }
 
 QString GlobalData::settingsDeviceIdKey() const { return QStringLiteral("auth/device_id"); }
 QString GlobalData::settingsDeviceSecretKey() const { return QStringLiteral("auth/device_secret"); }

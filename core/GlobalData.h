@@ -47,6 +47,10 @@ class GlobalData : public QObject
     Q_PROPERTY(QString gameListDetailPath READ gameListDetailPath CONSTANT)
     Q_PROPERTY(QString acceleratorPcConfigPath READ acceleratorPcConfigPath CONSTANT)
     Q_PROPERTY(QString nodeConfigAesKeyBase64 READ nodeConfigAesKeyBase64 CONSTANT)
+    // The views' words that name the operating system or its files.
+    Q_PROPERTY(QString platformEdition READ platformEdition CONSTANT)
+    Q_PROPERTY(QString autoStartDescription READ autoStartDescription CONSTANT)
+    Q_PROPERTY(QString engineName READ engineName CONSTANT)
 
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY accountChanged)
     Q_PROPERTY(QString userPhone READ userPhone NOTIFY accountChanged)
@@ -115,6 +119,9 @@ public:
     QString acceleratorPcConfigPath() const;
     // Read once from the settings store (nodeConfigAesKeySettingsKey()); empty when unset.
     QString nodeConfigAesKeyBase64() const;
+    QString platformEdition() const;
+    QString autoStartDescription() const;
+    QString engineName() const;
 
     // Keys of the settings store that the passport client uses.
     QString settingsDeviceIdKey() const;

@@ -666,7 +666,7 @@ ApplicationWindow {
         if (started && WindowLogic.textOf(started.id).length > 0)
             globalData.saveRecentBoostedGame(started)
         pendingBoostGame = GameListLogic.emptyGame()
-        appendSingBoxLog("vessin-server.exe 已启动", false)
+        appendSingBoxLog(globalData.engineName + " 已启动", false)
         boostSeconds = 0
         boosting = true
         boostedLatency = Telemetry.boostedSeed(started ? started.ping : undefined, disconnectedLatency)
@@ -674,20 +674,20 @@ ApplicationWindow {
     }
 
     function handleEngineStopped(exitCode) {
-        appendSingBoxLog("vessin-server.exe 已停止，退出代码：" + exitCode, exitCode !== 0)
+        appendSingBoxLog(globalData.engineName + " 已停止，退出代码：" + exitCode, exitCode !== 0)
         boosting = false
         toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
     }
 
     function handleEngineStartFailed(message) {
         pendingBoostGame = GameListLogic.emptyGame()
-        appendSingBoxLog(message || "vessin-server.exe 启动失败", true)
+        appendSingBoxLog(message || globalData.engineName + " 启动失败", true)
         boosting = false
         toast(message || "vessin-server 启动失败", true)
     }
 
     function handleEngineProcessError(message) {
-        appendSingBoxLog(message || "vessin-server.exe 进程错误", true)
+        appendSingBoxLog(message || globalData.engineName + " 进程错误", true)
         toast(message || "vessin-server 进程错误", true)
     }
 
@@ -983,6 +983,7 @@ ApplicationWindow {
                 vipNum: window.vipNum
                 assetRoot: window.assetRoot
                 frameRadius: appFrame.radius
+                edition: globalData.platformEdition
                 ink: window.ink
                 ink2: window.ink2
                 ink3: window.ink3
@@ -1182,6 +1183,8 @@ ApplicationWindow {
                         smartRoute: window.smartRoute
                         reconnect: window.reconnect
                         autoStart: window.autoStart
+                        edition: globalData.platformEdition
+                        autoStartDescription: globalData.autoStartDescription
                         assetRoot: window.assetRoot
                         ink: window.ink
                         ink2: window.ink2

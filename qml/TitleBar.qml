@@ -19,6 +19,8 @@ Rectangle {
     property color ink3: "#75e6eefa"
     property color ink4: "#42e6eefa"
     property color primary: "#50aaff"
+    // The system's edition word, "Linux 版".
+    property string edition: ""
 
     // The anchor of the account popup.
     readonly property Item accountChip: accountChip
@@ -93,7 +95,8 @@ Rectangle {
 
             Text {
                 anchors.centerIn: parent
-                text: "Windows 版 · v3.2.1"
+                objectName: "versionText"
+                text: root.edition + " · v3.2.1"
                 color: root.ink3
                 font.family: "Segoe UI"
                 font.pixelSize: 11

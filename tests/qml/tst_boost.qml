@@ -83,7 +83,7 @@ TestCase {
         compare(window.pendingBoostGame.id, "")
         compare(String(window.lastBoostedGame.id), String(game.id))
         compare(String(globalData.recentBoostedGame.id), String(game.id))
-        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server.exe 已启动" && !entry.error }))
+        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server 已启动" && !entry.error }))
         compare(window.toastText, "双链路加速通道已建立 · " + window.line)
         compare(window.toastWarning, false)
         compare(window.boostedLatency, Math.floor(window.disconnectedLatency * 0.48 + 0.5))
@@ -100,9 +100,9 @@ TestCase {
 
         singBoxManager.stop()
         tryCompare(window, "boosting", false, 10000)
-        var stopped = window.singBoxLogs.filter(function(entry) { return entry.text.indexOf("vessin-server.exe 已停止") === 0 })
+        var stopped = window.singBoxLogs.filter(function(entry) { return entry.text.indexOf("vessin-server 已停止") === 0 })
         compare(stopped.length, 1)
-        compare(stopped[0].text, "vessin-server.exe 已停止，退出代码：0")
+        compare(stopped[0].text, "vessin-server 已停止，退出代码：0")
         compare(stopped[0].error, false)
         compare(window.toastText, "加速已停止，通道已释放")
         compare(window.toastWarning, true)
@@ -110,17 +110,17 @@ TestCase {
 
     function test_engineEvents_data() {
         return [
-            { tag: "clean stop", event: "stopped", args: [0, 0], log: "vessin-server.exe 已停止，退出代码：0", error: false,
+            { tag: "clean stop", event: "stopped", args: [0, 0], log: "vessin-server 已停止，退出代码：0", error: false,
               toast: "加速已停止，通道已释放", boosting: false },
-            { tag: "stop with an exit code", event: "stopped", args: [1, 0], log: "vessin-server.exe 已停止，退出代码：1", error: true,
+            { tag: "stop with an exit code", event: "stopped", args: [1, 0], log: "vessin-server 已停止，退出代码：1", error: true,
               toast: "vessin-server 已停止（代码 1）", boosting: false },
             { tag: "start failed", event: "startFailed", args: ["vessin-server 启动超时，未建立 TUN 通道"],
               log: "vessin-server 启动超时，未建立 TUN 通道", error: true, toast: "vessin-server 启动超时，未建立 TUN 通道", boosting: false },
-            { tag: "start failed without a message", event: "startFailed", args: [""], log: "vessin-server.exe 启动失败", error: true,
+            { tag: "start failed without a message", event: "startFailed", args: [""], log: "vessin-server 启动失败", error: true,
               toast: "vessin-server 启动失败", boosting: false },
             { tag: "process error keeps boosting", event: "processError", args: ["Process crashed"], log: "Process crashed", error: true,
               toast: "Process crashed", boosting: true },
-            { tag: "process error without a message", event: "processError", args: [""], log: "vessin-server.exe 进程错误", error: true,
+            { tag: "process error without a message", event: "processError", args: [""], log: "vessin-server 进程错误", error: true,
               toast: "vessin-server 进程错误", boosting: true }
         ]
     }

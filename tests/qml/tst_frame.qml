@@ -781,6 +781,16 @@ TestCase {
         compare(others.map(function(name) { return window[name] }), otherValues)
     }
 
+    // The words that name the system are this system's.
+    function test_systemTexts() {
+        var window = shownWindow()
+        compare(frameChild(window, "versionText").text, "Linux 版 · v3.2.1")
+        window.selectTab("settings", 3)
+        compare(frameChild(window, "aboutVersionText").text, "Linux 版 v3.2.1 · 双链路加速引擎 · 检查更新")
+        compare(child(frameChild(window, "preferenceCard_auto"), "preferenceDescription").text,
+                "登录桌面后静默启动到托盘，打开游戏前加速已就绪。")
+    }
+
     // Screenshots of every page in both themes
 
     function test_pageScreenshots() {
