@@ -46,15 +46,34 @@ Rectangle {
         color: root.lightMode ? "#35182338" : "#1be6eefa"
     }
 
+    // The window manager takes over the pointer once the move starts, so the
+    // move waits until the pointer has travelled a few units with the button
+    // held: a click, and both presses of a double-click, stay with the bar.
     MouseArea {
         id: titleDragArea
         objectName: "titleDragArea"
+
+        readonly property real moveThreshold: 4
+        property point pressPoint
+        property bool moveAsked: false
+
         x: 0
         y: 0
         width: root.width - 390
         height: root.height
         acceptedButtons: Qt.LeftButton
-        onPressed: root.moveRequested()
+        onPressed: mouse => {
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            moveAsked = false
+        }
+        onPositionChanged: mouse => {
+            if (!pressed || moveAsked)
+                return
+            if (Math.hypot(mouse.x - pressPoint.x, mouse.y - pressPoint.y) < moveThreshold)
+                return
+            moveAsked = true
+            root.moveRequested()
+        }
         onDoubleClicked: root.maximiseToggleRequested()
     }
 

@@ -63,6 +63,11 @@ public:
     // That namespace's main IPv4 table, one route per line as "ip" shows it.
     Q_INVOKABLE QStringList routeTable() const;
 
+    // Runs a program of the machine (xdotool, for real input) to its end while
+    // the event loop turns, so that the windows take what it does as it
+    // happens. Its exit code, or -1 when it did not start or end within a minute.
+    Q_INVOKABLE int runProgram(const QString &program, const QStringList &arguments);
+
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;
 
