@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Vessin
 import "games/GameListLogic.js" as GameListLogic
 import "GameSelection.js" as GameSelection
 import "NodeLogic.js" as NodeLogic
@@ -749,8 +750,9 @@ ApplicationWindow {
     }
 
     // A click outside the open menu closes it and goes on to the control
-    // beneath; a click on the menu's own opener goes on unchanged, and the
-    // opener closes the menu itself.
+    // beneath, whatever it is (a field takes the focus, a combo box opens);
+    // a click on the menu's own opener goes on unchanged, and the opener
+    // closes the menu itself.
     function accountMenuOutsideClick(mouse) {
         var anchor = accountMenuAnchor
         var onAnchor = false
@@ -758,9 +760,12 @@ ApplicationWindow {
             var point = accountPopupDismiss.mapToItem(anchor, mouse.x, mouse.y)
             onAnchor = point.x >= 0 && point.y >= 0 && point.x < anchor.width && point.y < anchor.height
         }
-        if (!onAnchor)
-            accountMenu = false
-        mouse.accepted = false
+        if (onAnchor) {
+            mouse.accepted = false
+            return
+        }
+        accountMenu = false
+        ClickRelay.clickAt(accountPopupDismiss, mouse.x, mouse.y, mouse.modifiers)
     }
 
     function logout() {
@@ -1261,11 +1266,10 @@ ApplicationWindow {
                 anchors.fill: parent
                 z: 39
                 visible: window.serverMenu || window.modeMenu
-                propagateComposedEvents: true
                 onClicked: function(mouse) {
                     window.serverMenu = false
                     window.modeMenu = false
-                    mouse.accepted = false
+                    ClickRelay.clickAt(popupDismiss, mouse.x, mouse.y, mouse.modifiers)
                 }
             }
 
