@@ -310,6 +310,7 @@ ApplicationWindow {
                 server = GameSelection.serverOf(selected)
             }
         }
+        selected = GameSelection.withHeldAddresses(selected, selectedGame, server)
         selectedGame = selected
         requestGameDetail(selected, "game-selected")
         if (signedIn() && nodes.length === 0 && !routesLoading)
