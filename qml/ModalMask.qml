@@ -22,6 +22,12 @@ Rectangle {
     // The cards that a click must miss to close their dialog.
     property Item nodeCard: null
     property Item logCard: null
+    // The focus item outside the sheet when the first dialog opened, and the
+    // last one inside it while dialogs are open.
+    property Item focusBeneath: null
+    property Item focusWithin: null
+    // From the first dialog's opening until the focus has gone back.
+    property bool holdingFocus: false
 
     signal nodeDialogDismissed()
     signal loginDialogDismissed()
@@ -30,11 +36,6 @@ Rectangle {
     visible: nodeDialog || loginDialog || logDialog
     color: lightMode ? "#52000000" : "#85000000"
     border.width: 0
-
-    // The focus item outside the sheet when the first dialog opened, and the
-    // last one inside it while dialogs are open.
-    property Item focusBeneath: null
-    property Item focusWithin: null
 
     Keys.onPressed: event => event.accepted = true
     Keys.onReleased: event => event.accepted = true
@@ -48,6 +49,7 @@ Rectangle {
     }
 
     function takeFocus() {
+        holdingFocus = true
         var focused = root.Window.activeFocusItem
         if (holds(focused)) {
             focusWithin = focused
@@ -62,6 +64,7 @@ Rectangle {
     function giveFocusBack() {
         var target = focusBeneath
         focusWithin = null
+        holdingFocus = false
         if (target && target.visible && target.enabled)
             target.forceActiveFocus()
         else if (root.Window.contentItem)
@@ -86,7 +89,7 @@ Rectangle {
         } else if (inside) {
             // A dialog may be built, and focus its field, just before the
             // sheet shows for it: decide once the opening has run its course.
-            Qt.callLater(root.releaseHiddenFocus)
+            hiddenFocusCheck.restart()
         } else {
             focusBeneath = focused
         }
@@ -100,8 +103,14 @@ Rectangle {
     onVisibleChanged: {
         if (visible)
             takeFocus()
-        else if (!root.Window.activeFocusItem || holds(root.Window.activeFocusItem))
+        else if (holdingFocus)
             giveFocusBack()
+    }
+
+    Timer {
+        id: hiddenFocusCheck
+        interval: 0
+        onTriggered: root.releaseHiddenFocus()
     }
 
     Connections {
