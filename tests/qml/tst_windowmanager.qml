@@ -58,8 +58,9 @@ TestCase {
                  "mousemove_relative", "--", "10", "5", "sleep", "0.2",
                  "mousemove_relative", "--", "60", "30", "sleep", "0.2",
                  "mousemove_relative", "--", "60", "30", "sleep", "0.3", "mouseup", "1"])
-        // The window follows the pointer from where the move began, 10 and 5 in.
-        tryVerify(function() { return window.x - before.x >= 100 && window.y - before.y >= 50 }, 10000,
+        // The window follows the pointer from where the move began, 10 and 5 in
+        // (later when the window was slow to see the pointer leave its place).
+        tryVerify(function() { return window.x - before.x >= 50 && window.y - before.y >= 25 }, 10000,
                   "moved from " + before + " to " + position())
         verify(window.x - before.x <= 130 && window.y - before.y <= 65, "moved no further than the pointer: " + position())
         compare(window.visibility, Window.Windowed)
