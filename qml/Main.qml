@@ -1059,6 +1059,7 @@ ApplicationWindow {
                             lastBoostedGame: window.lastBoostedGame
                             gameId: window.gameId
                             allKnownGames: window.allKnownGames
+                            gamesById: window.gamesById
                             currentGame: window.currentGame
                             assetRoot: window.assetRoot
                             boosting: window.boosting
@@ -1115,6 +1116,9 @@ ApplicationWindow {
                             totalPages: window.gameTotalPages
                             total: window.gameTotal
                             busy: gameListApi.busy
+                            // The controls show the search that the cards answer.
+                            Component.onCompleted: showQuery(gameListApi.loadedPageCategory,
+                                                             gameListApi.loadedPageKeyword)
                             onGameSelected: function(game) {
                                 window.chooseGame(game)
                             }

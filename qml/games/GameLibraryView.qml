@@ -56,6 +56,13 @@ Item {
         requestCurrentPage(1)
     }
 
+    // Puts the controls on the category and keyword that the cards on show
+    // answer ("" for every category); sends nothing.
+    function showQuery(category, keyword) {
+        selectedCategory = GameListLogic.textOf(category) === "" ? "全部" : GameListLogic.textOf(category)
+        searchText = GameListLogic.textOf(keyword)
+    }
+
     function searchEdited(text) {
         if (text === searchText)
             return
@@ -158,21 +165,32 @@ Item {
         }
     }
 
-    Grid {
+    // The grid's place on the page. Only the cards it shows exist: the view
+    // neither scrolls nor clips, so these are the rows that start inside it.
+    Item {
         id: gameGrid
         objectName: "gameGrid"
         x: 0
         y: 108
         width: view.width
         height: view.height - 158
-        columns: 4
-        columnSpacing: 16
-        rowSpacing: 14
 
-        Repeater {
+        readonly property real cardWidth: (width - 48) / 4
+
+        GridView {
+            id: gameGridView
+            objectName: "gameGridView"
+            // Each cell holds a card and the gap after it; four cells fill
+            // the grid with the last gap beyond its right edge.
+            width: 4 * cellWidth
+            height: gameGrid.height
+            cellWidth: gameGrid.cardWidth + 16
+            cellHeight: 164 + 14
+            interactive: false
+            cacheBuffer: 0
             model: view.games
 
-            GlassCard {
+            delegate: GlassCard {
                 id: gameCard
                 objectName: "gameCard"
 
@@ -180,9 +198,15 @@ Item {
                 property bool hovered: false
                 readonly property bool selected: view.selectedGameId === GameListLogic.textOf(modelData.id)
 
+                // A card seen keeps its pictures for the next visit.
+                Component.onCompleted: {
+                    PictureShelf.keep(cardBackground.source, cardBackground.decodeWidth, cardBackground.decodeHeight)
+                    PictureShelf.keep(cardTile.imageSource, 0, 0)
+                }
+
                 lightMode: view.lightMode
                 radius: 18
-                width: (gameGrid.width - 48) / 4
+                width: gameGrid.cardWidth
                 height: 164
                 clip: true
 
@@ -216,6 +240,7 @@ Item {
                 }
 
                 GameTile {
+                    id: cardTile
                     x: 14
                     y: 66
                     width: 44
