@@ -322,6 +322,7 @@ Item {
         }
 
         function test_cards() {
+            harness.startMessageCapture()
             var games = builtInGames()
             games.push(record(123, "Numbered", { backgroundSource: "https://cdn.example/bg.AVIF?x=1" }))
             games.push(record("mx", "Twelfth", {}))
@@ -358,6 +359,23 @@ Item {
             compare(child(refused, "currentPicture").source.toString(), "")
             compare(child(refused, "previousPicture").source.toString(), "")
             compare(child(cards[8], "cardName").text, "Numbered")
+
+            // An id outside the built-in twelve asks for no built-in picture.
+            var unpictured = cards.filter(function(card) { return card.modelData.id === "mx" })[0]
+            compare(child(unpictured, "cardBackground").source.toString(), "")
+            compare(child(unpictured, "picture").source.toString(), "")
+            verify(child(unpictured, "labelText").visible)
+            tryVerify(function() {
+                return cards.every(function(card) {
+                    return child(card, "picture").status !== Image.Loading
+                        && child(child(card, "cardBackground"), "currentPicture").status !== Image.Loading
+                })
+            }, 5000)
+            var cannotOpen = harness.capturedMessages("warning").filter(function(text) {
+                return text.indexOf("Cannot open") >= 0
+            })
+            harness.stopMessageCapture()
+            compare(cannotOpen, [])
         }
 
         // A page of a thousand games makes only the cards the grid shows,
