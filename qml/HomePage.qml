@@ -36,6 +36,8 @@ Item {
     property color primary: "#50aaff"
     property color accent: "#ff8c50"
     property color neon: "#3dffa8"
+    // How many times a backdrop slot was chosen: the slots' order of use.
+    property int backdropsShown: 0
 
     // The row's controls, for the frame's hit layer and the popups.
     readonly property Item serverSelectorItem: ctrl.serverSelectorItem
@@ -48,8 +50,6 @@ Item {
     signal toggleBoostRequested()
     signal cancelBoostStartRequested()
     signal controlClicked(string control)
-
-    property int backdropsShown: 0
 
     // Puts the selected game's backdrop into a slot, unless one holds it already.
     function placeBackdrop() {

@@ -10,7 +10,6 @@ Item {
     id: shelf
 
     readonly property int capacity: 48
-    readonly property int count: kept.count
 
     // Keeps the picture at source, decoded as a card shows it: to cover
     // decodeWidth x decodeHeight, or at its own size for 0 x 0. A picture

@@ -106,6 +106,10 @@ TestCase {
     function test_secondVisitNeedsNoDownload() {
         tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
         var window = createTemporaryObject(mainComponent, testCase)
+        // The home page's own pictures first, so that none of them is under way later.
+        window.gameId = String(window.allKnownGames[0].id)
+        window.selectedGame = window.allKnownGames[0]
+        tryCompare(child(window.contentItem, "heroBackground-" + window.gameId), "status", Image.Ready, 10000)
         var page = libraryOf(window)
         compare(cards(page).length, 12)
         expectPicturesShown(cards(page), 10000)
