@@ -501,9 +501,13 @@ Item {
             var received = function(path) { if (path === stage.pagePath) arrivals.push(Date.now()) }
             fakeService.requestReceived.connect(received)
 
-            child(view, "librarySearch").forceActiveFocus()
-            var longestGap = 0
-            var lastChange = 0
+            // Each change of the text, noted as the field reports it (when the
+            // page restarts its delay), not when the key click returns.
+            var field = child(view, "librarySearch")
+            var changes = []
+            var changed = function() { changes.push(Date.now()) }
+            field.textChanged.connect(changed)
+            field.forceActiveFocus()
             for (var i = 0; i < data.keys.length; ++i) {
                 if (i > 0 && data.pause > 0)
                     wait(data.pause)
@@ -512,11 +516,13 @@ Item {
                     keyClick(Qt.Key_Backspace)
                 else
                     keyClick(key)
-                var now = Date.now()
-                if (i > 0)
-                    longestGap = Math.max(longestGap, now - lastChange)
-                lastChange = now
             }
+            field.textChanged.disconnect(changed)
+            compare(changes.length, data.keys.length)
+            var lastChange = changes[changes.length - 1]
+            var longestGap = 0
+            for (i = 1; i < changes.length; ++i)
+                longestGap = Math.max(longestGap, changes[i] - changes[i - 1])
             // A machine held up so long that two keys lie a whole delay apart
             // tells nothing about this rule.
             if (longestGap >= 240) {
