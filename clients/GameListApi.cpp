@@ -120,10 +120,13 @@ void GameListApi::loadCommon()
 
 void GameListApi::loadPage(int page, const QString &category, const QString &keyword)
 {
-    const QJsonObject body{{QStringLiteral("category"), category.trimmed()},
-                           {QStringLiteral("keyword"), keyword.trimmed()},
+    const PageQuery query{category.trimmed(), keyword.trimmed()};
+    const QJsonObject body{{QStringLiteral("category"), query.category},
+                           {QStringLiteral("keyword"), query.keyword},
                            {QStringLiteral("page"), page < 1 ? 1 : page}};
-    send(operationPage, GlobalData::instance()->gameListPagePath(), body);
+    const quint64 id = send(operationPage, GlobalData::instance()->gameListPagePath(), body);
+    if (id != 0)
+        m_pendingPageQueries.insert(id, query);
 }
 
 void GameListApi::loadDetail(const QString &packageName, const QString &country)
@@ -179,6 +182,7 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
         m_detailKeysInFlight.remove(detail.value());
         m_pendingDetailKeys.erase(detail);
     }
+    const PageQuery query = m_pendingPageQueries.take(requestId);
     if (m_pending.lower())
         Q_EMIT busyChanged();
 
@@ -192,11 +196,15 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
     else if (operation == operationDetail)
         emitDetail(data);
     else
-        emitPage(data);
+        emitPage(data, query);
 }
 
-void GameListApi::emitPage(const QVariantMap &data)
+void GameListApi::emitPage(const QVariantMap &data, const PageQuery &query)
 {
+    if (query.category != m_loadedPageQuery.category || query.keyword != m_loadedPageQuery.keyword) {
+        m_loadedPageQuery = query;
+        Q_EMIT loadedPageQueryChanged();
+    }
     QVariantList games;
     for (const QVariant &element : data.value(QStringLiteral("list")).toList()) {
         const QVariantMap game = element.toMap();

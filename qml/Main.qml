@@ -1075,6 +1075,7 @@ ApplicationWindow {
                             lastBoostedGame: window.lastBoostedGame
                             gameId: window.gameId
                             allKnownGames: window.allKnownGames
+                            gamesById: window.gamesById
                             currentGame: window.currentGame
                             assetRoot: window.assetRoot
                             boosting: window.boosting
@@ -1131,6 +1132,9 @@ ApplicationWindow {
                             totalPages: window.gameTotalPages
                             total: window.gameTotal
                             busy: gameListApi.busy
+                            // The controls show the search that the cards answer.
+                            Component.onCompleted: showQuery(gameListApi.loadedPageCategory,
+                                                             gameListApi.loadedPageKeyword)
                             onGameSelected: function(game) {
                                 window.chooseGame(game)
                             }

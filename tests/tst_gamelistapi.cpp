@@ -108,6 +108,36 @@ private Q_SLOTS:
         QVERIFY(!firstPage.first().toMap().value(QStringLiteral("title")).toString().isEmpty());
     }
 
+    // The page on show answers the category and keyword of its own request,
+    // trimmed as sent; a failed request leaves the query of the page on show.
+    void loadedPageQueryFollowsTheReply()
+    {
+        QSignalSpy changed(m_client.get(), &GameListApi::loadedPageQueryChanged);
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        QSignalSpy failed(m_client.get(), &GameListApi::requestFailed);
+        QCOMPARE(m_client->loadedPageCategory(), QString());
+        QCOMPARE(m_client->loadedPageKeyword(), QString());
+        m_client->loadPage(2, QStringLiteral(" 射击 "), QStringLiteral(" Iron "));
+        QCOMPARE(changed.size(), 0);
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m_client->loadedPageCategory(), QStringLiteral("射击"));
+        QCOMPARE(m_client->loadedPageKeyword(), QStringLiteral("Iron"));
+
+        m_fake->setFault(pagePath, FakeFault::status(500));
+        m_client->loadPage(1, QString(), QString());
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(m_client->loadedPageKeyword(), QStringLiteral("Iron"));
+        QCOMPARE(changed.size(), 1);
+
+        m_fake->clearFaults();
+        m_client->loadPage(1, QString(), QString());
+        QTRY_COMPARE(loaded.size(), 2);
+        QCOMPARE(m_client->loadedPageCategory(), QString());
+        QCOMPARE(m_client->loadedPageKeyword(), QString());
+        QCOMPARE(changed.size(), 2);
+    }
+
     void pageReplyRules_data()
     {
         QTest::addColumn<QByteArray>("data");
