@@ -679,6 +679,12 @@ ApplicationWindow {
         toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
     }
 
+    // What the program stores that will not be kept, or was left alone.
+    function showStorageWarning() {
+        if (globalData.storageWarning)
+            toast(globalData.storageWarning, true)
+    }
+
     function handleEngineStartFailed(message) {
         pendingBoostGame = GameListLogic.emptyGame()
         appendSingBoxLog(message || "vessin-server.exe 启动失败", true)
@@ -780,8 +786,20 @@ ApplicationWindow {
         perfLastTickMs = clock.now()
         appendAppLog("[UI] 主界面初始化完成")
         restoreRecentGame()
+        // Given before the window existed (settings or data that will not be kept).
+        showStorageWarning()
         appendAppLog("[PERF] QML debugger requested=" + (qmlDebuggerRequested ? "true" : "false")
                      + " active=" + (qmlDebuggerActive ? "true" : "false"), false, false)
+    }
+
+    // A storage warning comes inside what caused it (a sign-in, a save): it is
+    // shown a moment later, after that event's own toast (the welcome), not
+    // beneath it.
+    Timer {
+        id: storageWarningTimer
+        objectName: "storageWarningTimer"
+        interval: 300
+        onTriggered: window.showStorageWarning()
     }
 
     Timer {
@@ -861,6 +879,9 @@ ApplicationWindow {
         }
         function onAccountChanged() {
             window.handleAccountChanged()
+        }
+        function onStorageWarningChanged() {
+            storageWarningTimer.restart()
         }
     }
 
