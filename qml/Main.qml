@@ -685,6 +685,12 @@ ApplicationWindow {
             toast(globalData.storageWarning, true)
     }
 
+    // Follows the stop of an end nobody asked for, whose toast it replaces.
+    function handleEngineFailed(message) {
+        appendSingBoxLog(message, true)
+        toast(message, true)
+    }
+
     function handleEngineStartFailed(message) {
         pendingBoostGame = GameListLogic.emptyGame()
         appendSingBoxLog(message || "vessin-server.exe 启动失败", true)
@@ -908,6 +914,9 @@ ApplicationWindow {
         }
         function onStopped(exitCode, exitStatus) {
             window.handleEngineStopped(exitCode)
+        }
+        function onEngineFailed(message) {
+            window.handleEngineFailed(message)
         }
         function onStartFailed(message) {
             window.handleEngineStartFailed(message)
