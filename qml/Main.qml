@@ -690,6 +690,18 @@ ApplicationWindow {
         toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
     }
 
+    // What the program stores that will not be kept, or was left alone.
+    function showStorageWarning() {
+        if (globalData.storageWarning)
+            toast(globalData.storageWarning, true)
+    }
+
+    // Follows the stop of an end nobody asked for, whose toast it replaces.
+    function handleEngineFailed(message) {
+        appendSingBoxLog(message, true)
+        toast(message, true)
+    }
+
     function handleEngineStartFailed(message) {
         pendingBoostGame = GameListLogic.emptyGame()
         appendSingBoxLog(message || globalData.engineName + " 启动失败", true)
@@ -795,8 +807,20 @@ ApplicationWindow {
         perfLastTickMs = clock.now()
         appendAppLog("[UI] 主界面初始化完成")
         restoreRecentGame()
+        // Given before the window existed (settings or data that will not be kept).
+        showStorageWarning()
         appendAppLog("[PERF] QML debugger requested=" + (qmlDebuggerRequested ? "true" : "false")
                      + " active=" + (qmlDebuggerActive ? "true" : "false"), false, false)
+    }
+
+    // A storage warning comes inside what caused it (a sign-in, a save): it is
+    // shown a moment later, after that event's own toast (the welcome), not
+    // beneath it.
+    Timer {
+        id: storageWarningTimer
+        objectName: "storageWarningTimer"
+        interval: 300
+        onTriggered: window.showStorageWarning()
     }
 
     Timer {
@@ -877,6 +901,9 @@ ApplicationWindow {
         function onAccountChanged() {
             window.handleAccountChanged()
         }
+        function onStorageWarningChanged() {
+            storageWarningTimer.restart()
+        }
     }
 
     Connections {
@@ -902,6 +929,9 @@ ApplicationWindow {
         }
         function onStopped(exitCode, exitStatus) {
             window.handleEngineStopped(exitCode)
+        }
+        function onEngineFailed(message) {
+            window.handleEngineFailed(message)
         }
         function onStartFailed(message) {
             window.handleEngineStartFailed(message)

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -60,6 +62,31 @@ void QmlTestHarness::setEnvironment(const QString &name, const QString &value)
 bool QmlTestHarness::hasSetting(const QString &key) const
 {
     return QSettings().contains(key);
+}
+
+QString QmlTestHarness::settingsFilePath() const
+{
+    return QSettings().fileName();
+}
+
+bool QmlTestHarness::makeLink(const QString &target, const QString &link) const
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::remove(link);
+    return QFile::link(target, link);
+}
+
+QString QmlTestHarness::fileText(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool QmlTestHarness::setFolderImmutable(const QString &path, bool immutable) const
+{
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path});
+    return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
 }
 
 void QmlTestHarness::setEngine(QQmlEngine *engine)

@@ -56,6 +56,16 @@ public:
 
     // Whether the settings store holds the key now.
     Q_INVOKABLE bool hasSetting(const QString &key) const;
+    // The settings store's file.
+    Q_INVOKABLE QString settingsFilePath() const;
+
+    // Files of the test's home: a symbolic link at link to target (replacing
+    // what is there), the text of a file, and a folder made immutable (chattr
+    // +i: not even root may write into it) or writable again. False where that
+    // cannot be done.
+    Q_INVOKABLE bool makeLink(const QString &target, const QString &link) const;
+    Q_INVOKABLE QString fileText(const QString &path) const;
+    Q_INVOKABLE bool setFolderImmutable(const QString &path, bool immutable) const;
 
     // Whether this process runs in a network namespace of its own, where the
     // engine stand-in makes a real TUN device and routes reach the kernel.

@@ -26,6 +26,7 @@ TestCase {
 
     function cleanup() {
         harness.setEnvironment("FAKE_ENGINE_SCRIPT", "")
+        harness.setEnvironment("FAKE_ENGINE_MODE", "")
         singBoxManager.stop()
         tryCompare(singBoxManager, "running", false, 10000)
     }
@@ -106,6 +107,26 @@ TestCase {
         compare(stopped[0].error, false)
         compare(window.toastText, "加速已停止，通道已释放")
         compare(window.toastWarning, true)
+    }
+
+    // The engine ends by itself, with exit code 0, while accelerating: the
+    // window tells the engine's failure, not the stop the user did not ask for.
+    function test_engineEndingByItselfIsItsFailure() {
+        if (!harness.privateNetwork())
+            skip("the engine's routes need a network namespace of the test's own (run as root)")
+        harness.setEnvironment("FAKE_ENGINE_MODE", "exit-after-ready:1500")
+        var window = readyWindow()
+        startEngine(window)
+        tryCompare(window, "boosting", false, 10000)
+        var failure = "vessin-server 意外退出（代码 0），加速已中断"
+        compare(window.toastText, failure)
+        compare(window.toastWarning, true)
+        compare(lastEntry(window).text, failure)
+        compare(lastEntry(window).error, true)
+        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server.exe 已停止，退出代码：0" }))
+        compare(singBoxManager.lastError, failure)
+        // At once, while the toast shows (grabbing renders the scene as it stands).
+        verify(harness.saveThemeScreenshots(window.contentItem, "boost-engine-failed", window, "dawn"))
     }
 
     function test_engineEvents_data() {
