@@ -123,7 +123,7 @@ TestCase {
         compare(window.toastWarning, true)
         compare(lastEntry(window).text, failure)
         compare(lastEntry(window).error, true)
-        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server.exe 已停止，退出代码：0" }))
+        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server 已停止，退出代码：0" }))
         compare(singBoxManager.lastError, failure)
         // At once, while the toast shows (grabbing renders the scene as it stands).
         verify(harness.saveThemeScreenshots(window.contentItem, "boost-engine-failed", window, "dawn"))
