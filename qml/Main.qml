@@ -759,12 +759,11 @@ ApplicationWindow {
     }
 
     // The account popup's place against its opener, inside the frame and above the status bar.
-    function accountPopupPosition(anchorItem, source, anchorWidth, anchorHeight, frameWidth, statusBarY) {
+    function accountPopupPosition(anchorItem, source, anchorWidth, anchorHeight, frameWidth, statusBarY, width,
+                                  height) {
         if (!anchorItem)
             return Qt.point(8, 8)
         var corner = anchorItem.mapToItem(appFrame, 0, 0)
-        var width = accountPopup.width
-        var height = accountPopup.height
         var preferredX = source === "rail-avatar" ? corner.x + anchorWidth + 10 : corner.x + anchorWidth - width
         var preferredY = source === "rail-avatar" ? corner.y + (anchorHeight - height) / 2 : corner.y + anchorHeight + 8
         return Qt.point(Math.max(8, Math.min(frameWidth - width - 8, preferredX)),
@@ -1221,28 +1220,40 @@ ApplicationWindow {
                         }
                     }
 
-                    SettingsPage {
-                        id: settingsPage
-                        objectName: "settingsPage"
-                        anchors.centerIn: parent
-                        width: window.designPageWidth
-                        height: window.designPageHeight
-                        visible: window.tab === "settings"
-                        lightMode: window.dawn
-                        smartRoute: window.smartRoute
-                        reconnect: window.reconnect
-                        autoStart: window.autoStart
-                        edition: globalData.platformEdition
-                        autoStartDescription: globalData.autoStartDescription
-                        assetRoot: window.assetRoot
-                        ink: window.ink
-                        ink2: window.ink2
-                        ink3: window.ink3
-                        ink4: window.ink4
-                        primary: window.primary
-                        neon: window.neon
-                        onThemeChosen: function(lightTheme) { window.dawn = lightTheme }
-                        onPreferenceToggled: function(key) { window.togglePreference(key) }
+                    // Built on the first visit to the settings tab.
+                    OnDemandItem {
+                        id: settingsPageView
+                        host: pages
+                        needed: window.tab === "settings"
+                        component: settingsPageComponent
+                    }
+
+                    Component {
+                        id: settingsPageComponent
+
+                        SettingsPage {
+                            id: settingsPage
+                            objectName: "settingsPage"
+                            anchors.centerIn: parent
+                            width: window.designPageWidth
+                            height: window.designPageHeight
+                            visible: window.tab === "settings"
+                            lightMode: window.dawn
+                            smartRoute: window.smartRoute
+                            reconnect: window.reconnect
+                            autoStart: window.autoStart
+                            edition: globalData.platformEdition
+                            autoStartDescription: globalData.autoStartDescription
+                            assetRoot: window.assetRoot
+                            ink: window.ink
+                            ink2: window.ink2
+                            ink3: window.ink3
+                            ink4: window.ink4
+                            primary: window.primary
+                            neon: window.neon
+                            onThemeChosen: function(lightTheme) { window.dawn = lightTheme }
+                            onPreferenceToggled: function(key) { window.togglePreference(key) }
+                        }
                     }
                 }
             }
@@ -1275,30 +1286,42 @@ ApplicationWindow {
                 onClicked: function(mouse) { window.accountMenuOutsideClick(mouse) }
             }
 
-            AccountPopup {
-                id: accountPopup
-                objectName: "accountPopup"
-                z: 55
-                visible: window.accountMenu
-                readonly property point place: window.accountPopupPosition(
-                    window.accountMenuAnchor, window.accountMenuSource,
-                    window.accountMenuAnchor ? window.accountMenuAnchor.width : 0,
-                    window.accountMenuAnchor ? window.accountMenuAnchor.height : 0,
-                    appFrame.width, statusBar.y)
-                x: place.x
-                y: place.y
-                userName: window.userName
-                vipNum: window.vipNum
-                vipType: window.vipType
-                vipExpiryText: window.vipExpiryText
-                points: window.points
-                lightMode: window.dawn
-                ink: window.ink
-                ink2: window.ink2
-                ink3: window.ink3
-                accent: window.accent
-                edge: window.edge
-                onLogoutRequested: window.logout()
+            // Built when the account menu first opens.
+            OnDemandItem {
+                id: accountPopupView
+                host: appFrame
+                needed: window.accountMenu
+                component: accountPopupComponent
+            }
+
+            Component {
+                id: accountPopupComponent
+
+                AccountPopup {
+                    id: accountPopup
+                    objectName: "accountPopup"
+                    z: 55
+                    visible: window.accountMenu
+                    readonly property point place: window.accountPopupPosition(
+                        window.accountMenuAnchor, window.accountMenuSource,
+                        window.accountMenuAnchor ? window.accountMenuAnchor.width : 0,
+                        window.accountMenuAnchor ? window.accountMenuAnchor.height : 0,
+                        appFrame.width, statusBar.y, width, height)
+                    x: place.x
+                    y: place.y
+                    userName: window.userName
+                    vipNum: window.vipNum
+                    vipType: window.vipType
+                    vipExpiryText: window.vipExpiryText
+                    points: window.points
+                    lightMode: window.dawn
+                    ink: window.ink
+                    ink2: window.ink2
+                    ink3: window.ink3
+                    accent: window.accent
+                    edge: window.edge
+                    onLogoutRequested: window.logout()
+                }
             }
 
             // Home page layers: a click outside the open popup closes it and
@@ -1331,43 +1354,69 @@ ApplicationWindow {
                 onControlClicked: function(control) { window.activateHomeControl(control) }
             }
 
-            ServerPopup {
-                id: serverPopup
-                objectName: "serverPopup"
-                z: 50
-                visible: window.serverMenu
-                servers: window.currentGame.servers
-                selectedServer: window.server
-                latency: window.disconnectedLatency
-                lightMode: window.dawn
-                edge: window.edge
-                ink: window.ink
-                ink3: window.ink3
-                primary: window.primary
-                onVisibleChanged: window.placeHomePopup(serverPopup, homeContent.serverSelectorItem, visible)
-                onServerPicked: function(name) {
-                    window.server = name
-                    window.serverMenu = false
-                    window.toast("已切换区服：" + name)
+            // The home popups are built when they first open.
+            OnDemandItem {
+                id: serverPopupView
+                host: appFrame
+                needed: window.serverMenu
+                component: serverPopupComponent
+            }
+
+            Component {
+                id: serverPopupComponent
+
+                ServerPopup {
+                    id: serverPopup
+                    objectName: "serverPopup"
+                    z: 50
+                    visible: window.serverMenu
+                    servers: window.currentGame.servers
+                    selectedServer: window.server
+                    latency: window.disconnectedLatency
+                    lightMode: window.dawn
+                    edge: window.edge
+                    ink: window.ink
+                    ink3: window.ink3
+                    primary: window.primary
+                    onVisibleChanged: window.placeHomePopup(serverPopup, homeContent.serverSelectorItem, visible)
+                    // Built by its first opening, shown from the start.
+                    Component.onCompleted: window.placeHomePopup(serverPopup, homeContent.serverSelectorItem, visible)
+                    onServerPicked: function(name) {
+                        window.server = name
+                        window.serverMenu = false
+                        window.toast("已切换区服：" + name)
+                    }
                 }
             }
 
-            ModePopup {
-                id: modePopup
-                objectName: "modePopup"
-                z: 50
-                visible: window.modeMenu
-                selectedMode: window.mode
-                lightMode: window.dawn
-                edge: window.edge
-                ink: window.ink
-                ink3: window.ink3
-                primary: window.primary
-                onVisibleChanged: window.placeHomePopup(modePopup, homeContent.modeSelectorItem, visible)
-                onModePicked: function(name) {
-                    window.mode = name
-                    window.modeMenu = false
-                    window.toast("加速模式：" + name)
+            OnDemandItem {
+                id: modePopupView
+                host: appFrame
+                needed: window.modeMenu
+                component: modePopupComponent
+            }
+
+            Component {
+                id: modePopupComponent
+
+                ModePopup {
+                    id: modePopup
+                    objectName: "modePopup"
+                    z: 50
+                    visible: window.modeMenu
+                    selectedMode: window.mode
+                    lightMode: window.dawn
+                    edge: window.edge
+                    ink: window.ink
+                    ink3: window.ink3
+                    primary: window.primary
+                    onVisibleChanged: window.placeHomePopup(modePopup, homeContent.modeSelectorItem, visible)
+                    Component.onCompleted: window.placeHomePopup(modePopup, homeContent.modeSelectorItem, visible)
+                    onModePicked: function(name) {
+                        window.mode = name
+                        window.modeMenu = false
+                        window.toast("加速模式：" + name)
+                    }
                 }
             }
 
@@ -1383,81 +1432,115 @@ ApplicationWindow {
                 nodeDialog: window.nodeDialog
                 loginDialog: window.loginDialog
                 logDialog: window.logDialog
-                nodeCard: nodeModal
-                logCard: logModal
+                nodeCard: nodePickerView.item
+                logCard: runLogView.item
                 onNodeDialogDismissed: window.nodeDialog = false
                 onLoginDialogDismissed: window.loginDialog = false
                 onLogDialogDismissed: window.logDialog = false
 
-                NodePicker {
-                    id: nodeModal
-                    objectName: "nodeModal"
-                    z: 1
-                    visible: window.nodeDialog
-                    nodes: window.nodes
-                    selectedNode: window.selectedNode
-                    routesLoading: window.routesLoading
-                    routeError: window.routeError
-                    loggedIn: window.loggedIn
-                    nodeInfo: window
-                    lightMode: window.dawn
-                    ink: window.ink
-                    ink2: window.ink2
-                    ink3: window.ink3
-                    ink4: window.ink4
-                    primary: window.primary
-                    accent: window.accent
-                    onCloseRequested: window.nodeDialog = false
-                    onRetryRequested: window.requestRoutes("node-dialog-retry")
-                    onNodeChosen: node => window.chooseNode(node)
-                    onFullNodeRefused: window.toast("该节点已满，请选择其他节点", true)
+                // The dialogs are built on their first opening.
+                OnDemandItem {
+                    id: nodePickerView
+                    host: modalMask
+                    needed: window.nodeDialog
+                    component: nodePickerComponent
                 }
 
-                RunLogModal {
-                    id: logModal
-                    objectName: "logModal"
-                    z: 2
-                    visible: window.logDialog
-                    open: window.logDialog
-                    entries: window.singBoxLogs
-                    running: singBoxManager.running
-                    lightMode: window.dawn
-                    ink: window.ink
-                    ink2: window.ink2
-                    ink3: window.ink3
-                    ink4: window.ink4
-                    primary: window.primary
-                    accent: window.accent
-                    neon: window.neon
-                    onCopyRequested: window.copySingBoxLogs()
-                    onClearRequested: window.singBoxLogs = []
-                    onCloseRequested: window.logDialog = false
+                Component {
+                    id: nodePickerComponent
+
+                    NodePicker {
+                        id: nodeModal
+                        objectName: "nodeModal"
+                        z: 1
+                        visible: window.nodeDialog
+                        nodes: window.nodes
+                        selectedNode: window.selectedNode
+                        routesLoading: window.routesLoading
+                        routeError: window.routeError
+                        loggedIn: window.loggedIn
+                        nodeInfo: window
+                        lightMode: window.dawn
+                        ink: window.ink
+                        ink2: window.ink2
+                        ink3: window.ink3
+                        ink4: window.ink4
+                        primary: window.primary
+                        accent: window.accent
+                        onCloseRequested: window.nodeDialog = false
+                        onRetryRequested: window.requestRoutes("node-dialog-retry")
+                        onNodeChosen: node => window.chooseNode(node)
+                        onFullNodeRefused: window.toast("该节点已满，请选择其他节点", true)
+                    }
                 }
 
-                AuthModal {
-                    id: authModal
-                    objectName: "authModal"
-                    anchors.fill: parent
-                    visible: window.loginDialog
-                    api: passportApi
-                    lightMode: window.dawn
-                    ink: window.ink
-                    ink2: window.ink2
-                    ink3: window.ink3
-                    ink4: window.ink4
-                    primary: window.primary
-                    accent: window.accent
-                    onClosed: window.loginDialog = false
-                    onToastRequested: (message, warning) => window.toast(message, warning)
-                    onLoginSucceeded: {
-                        window.loginDialog = false
-                        window.toast("登录成功，欢迎回来，" + window.userName)
+                OnDemandItem {
+                    id: runLogView
+                    host: modalMask
+                    needed: window.logDialog
+                    component: runLogComponent
+                }
+
+                Component {
+                    id: runLogComponent
+
+                    RunLogModal {
+                        id: logModal
+                        objectName: "logModal"
+                        z: 2
+                        visible: window.logDialog
+                        open: window.logDialog
+                        entries: window.singBoxLogs
+                        running: singBoxManager.running
+                        lightMode: window.dawn
+                        ink: window.ink
+                        ink2: window.ink2
+                        ink3: window.ink3
+                        ink4: window.ink4
+                        primary: window.primary
+                        accent: window.accent
+                        neon: window.neon
+                        onCopyRequested: window.copySingBoxLogs()
+                        onClearRequested: window.singBoxLogs = []
+                        onCloseRequested: window.logDialog = false
                     }
-                    onRegistrationSucceeded: {
-                        window.loginDialog = false
-                        window.toast("注册成功，已自动登录并赠送 3 天 VIP 体验")
+                }
+
+                OnDemandItem {
+                    id: authModalView
+                    host: modalMask
+                    needed: window.loginDialog
+                    component: authModalComponent
+                }
+
+                Component {
+                    id: authModalComponent
+
+                    AuthModal {
+                        id: authModal
+                        objectName: "authModal"
+                        anchors.fill: parent
+                        visible: window.loginDialog
+                        api: passportApi
+                        lightMode: window.dawn
+                        ink: window.ink
+                        ink2: window.ink2
+                        ink3: window.ink3
+                        ink4: window.ink4
+                        primary: window.primary
+                        accent: window.accent
+                        onClosed: window.loginDialog = false
+                        onToastRequested: (message, warning) => window.toast(message, warning)
+                        onLoginSucceeded: {
+                            window.loginDialog = false
+                            window.toast("登录成功，欢迎回来，" + window.userName)
+                        }
+                        onRegistrationSucceeded: {
+                            window.loginDialog = false
+                            window.toast("注册成功，已自动登录并赠送 3 天 VIP 体验")
+                        }
+                        onPasswordReset: window.toast("密码修改成功，请使用新密码登录")
                     }
-                    onPasswordReset: window.toast("密码修改成功，请使用新密码登录")
                 }
             }
 

@@ -90,7 +90,9 @@ Rectangle {
             // A dialog may be built, and focus its field, just before the
             // sheet shows for it: decide once the opening has run its course.
             hiddenFocusCheck.restart()
-        } else {
+        } else if (!holdingFocus) {
+            // While the sheet hides, the focus its field loses lands on the
+            // window for a moment before it goes back: that is not where it was.
             focusBeneath = focused
         }
     }

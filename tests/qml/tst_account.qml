@@ -191,6 +191,7 @@ TestCase {
         tryCompare(window, "vipNum", data.vipNum, 10000)
         compare(window.userName, "138****8000")
         compare(window.points, data.points)
+        window.accountMenu = true
         var popup = child(window.contentItem, "accountPopup")
         compare(child(popup, "accountLine").text, "账号：138****8000")
         var status = child(popup, "membershipStatus")
@@ -209,11 +210,13 @@ TestCase {
         var window = createWindow()
         waitForRendering(window.contentItem)
         var chip = opener(window, 1015, 8, 165, 30, "title-account")
-        var popup = child(window.contentItem, "accountPopup")
+        // Built by the first opening, within the click.
+        verify(!findChild(window.contentItem, "accountPopup"))
         var before = window.singBoxLogs.length
         harness.startMessageCapture()
         mouseClick(chip)
         compare(window.accountMenu, true)
+        var popup = child(window.contentItem, "accountPopup")
         compare(popup.visible, true)
         compare(popup.x, 948)
         compare(popup.y, 46)
@@ -252,9 +255,9 @@ TestCase {
         waitForRendering(window.contentItem)
         var chip = opener(window, 1015, 8, 165, 30, "title-account")
         var avatar = opener(window, 30, 754, 34, 34, "rail-avatar")
-        var popup = child(window.contentItem, "accountPopup")
         mouseClick(chip)
         compare(window.accountMenu, true)
+        var popup = child(window.contentItem, "accountPopup")
         var before = window.singBoxLogs.length
         mouseClick(avatar)
         compare(avatar.clicks, 1)

@@ -430,7 +430,8 @@ TestCase {
         compare(frameChild(window, "avatarLetter").text, "V")
         compare(frameChild(window, "avatar").border.width, 0)
         compare(frameChild(window, "homePage").visible, true)
-        compare(frameChild(window, "settingsPage").visible, false)
+        // Built on the first visit to its tab.
+        verify(!findChild(window.contentItem, "settingsPage"))
         compare(frameChild(window, "gamesPageLoader").active, false)
         compare(frameChild(window, "vipPageLoader").active, false)
         compare(frameChild(window, "vipPageLoader").item, null)
@@ -472,7 +473,10 @@ TestCase {
                 verify(Qt.colorEqual(frameChild(window, "tabLabel" + i).color, window.ink3), "label " + i)
         }
         compare(frameChild(window, "homePage").visible, data.tab === "home")
-        compare(frameChild(window, "settingsPage").visible, data.tab === "settings")
+        // Kept, hidden, once built; never built before its tab is chosen.
+        var settings = findChild(window.contentItem, "settingsPage")
+        compare(settings !== null, data.tab !== "games")
+        compare(settings !== null && settings.visible, data.tab === "settings")
         compare(loader.active, data.tab === "games")
     }
 

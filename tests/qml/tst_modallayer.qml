@@ -153,7 +153,9 @@ TestCase {
         compare(item("logModal").z, 2)
         compare(item("authModal").z, 0)
         compare(item("authModal").parent, mask)
-        compare(mask.children[mask.children.length - 1], item("authModal"))
+        // Built on its first opening, after the mask's own click area: above it at the same z.
+        var stacked = Array.prototype.slice.call(mask.children)
+        verify(stacked.indexOf(item("authModal")) > stacked.indexOf(child(mask, "clickArea")))
     }
 
     function test_maskSquareWhenMaximised() {
@@ -342,10 +344,10 @@ TestCase {
     // The sign-in modal's host
 
     function test_signInModalBindings() {
-        var modal = item("authModal")
-        verify(!modal.visible)
+        verify(!findChild(window.contentItem, "authModal"), "built on its first opening")
         clickItem(item("accountChip"))
         compare(window.loginDialog, true)
+        var modal = item("authModal")
         verify(modal.visible)
         compare(modal.api, passportApi)
         compare([modal.width, modal.height], [item("modalMask").width, item("modalMask").height])

@@ -222,10 +222,9 @@ TestCase {
     // Closed, the modal has no rows at all; open, it makes those in view.
     function test_rowsOnlyWhileOpen() {
         window.singBoxLogs = entries(300)
-        compare(part("logScroll").count, 0)
-        compare(children(part("logColumn"), "logRow").length, 0)
+        // Never opened, the modal is not built at all.
+        verify(!findChild(window.contentItem, "logModal"))
         window.appendAppLog("[UI] 关闭时的新行", false, false)
-        compare(part("logScroll").count, 0)
 
         openFromTitleBar()
         compare(part("logScroll").count, 300)
@@ -235,6 +234,13 @@ TestCase {
 
         window.logDialog = false
         compare(part("logScroll").count, 0)
+        compare(children(part("logColumn"), "logRow").length, 0)
+        window.appendAppLog("[UI] 关闭后的新行", false, false)
+        compare(part("logScroll").count, 0)
+
+        openFromTitleBar()
+        compare(part("logScroll").count, 300)
+        compare(shownMessages(), logMessages())
     }
 
     function children(parentItem, name) {

@@ -532,6 +532,7 @@ TestCase {
     function test_serverLatencyFigures(data) {
         var window = shownWindow()
         window.disconnectedLatency = data.latency
+        window.serverMenu = true
         compare(child(window, "serverPopup").latencyOf(data.name), data.expected)
     }
 
