@@ -41,6 +41,9 @@ Rectangle {
         width: 42
         height: 42
         source: root.assetRoot + "/logo.png"
+        // Decoded small: drawn at most 42 units wide.
+        sourceSize.width: 128
+        sourceSize.height: 128
         fillMode: Image.Stretch
     }
 

@@ -1,11 +1,11 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 
 // Cuts its children to a rounded rectangle of its own size, where clip: true
 // would only cut them to the square bounding box. Masking costs an offscreen
-// layer, so it runs only while `active` (a picture is on show). The software
-// scene graph has no shader effects and would draw nothing through the mask;
-// there the children keep their square corners instead of vanishing.
+// layer, so it runs only while `active` (a picture is on show); the corners
+// are cut by a small shader of the program's own, with no mask picture. The
+// software scene graph has no shader effects and would draw nothing through
+// the mask; there the children keep their square corners instead of vanishing.
 Item {
     id: clipper
 
@@ -26,17 +26,11 @@ Item {
     layer.smooth: true
     layer.textureSize.width: Math.ceil(width * renderScale)
     layer.textureSize.height: Math.ceil(height * renderScale)
-    // The linter cannot type OpacityMask (its documents live only inside the
-    // module's plugin), so it takes an id used inside it for an unknown name.
-    layer.effect: OpacityMask {
-        maskSource: roundedShape // qmllint disable unqualified
-    }
-
-    // Only ever drawn into the mask.
-    Rectangle {
-        id: roundedShape
-        anchors.fill: parent
-        radius: clipper.radius
-        visible: false
+    // The linter takes the ids of the item for unknown names inside its
+    // layer's effect.
+    layer.effect: ShaderEffect {
+        readonly property size pixelSize: clipper.layer.textureSize // qmllint disable unqualified
+        readonly property real pixelRadius: clipper.radius * clipper.renderScale // qmllint disable unqualified
+        fragmentShader: "shaders/roundedclip.frag.qsb"
     }
 }

@@ -237,6 +237,9 @@ Item {
                 width: 38
                 height: 38
                 source: root.assetRoot + "/logo.png"
+                // Decoded small: drawn at most 42 units wide.
+                sourceSize.width: 128
+                sourceSize.height: 128
                 fillMode: Image.Stretch
             }
 

@@ -89,6 +89,9 @@ Rectangle {
             width: 26
             height: 26
             source: root.assetRoot + "/logo.png"
+            // Decoded small: drawn at most 42 units wide.
+            sourceSize.width: 128
+            sourceSize.height: 128
             fillMode: Image.PreserveAspectCrop
         }
 

@@ -211,7 +211,7 @@ Item {
                 // A card seen keeps its pictures for the next visit.
                 Component.onCompleted: {
                     PictureShelf.keep(cardBackground.source, cardBackground.decodeWidth, cardBackground.decodeHeight)
-                    PictureShelf.keep(cardTile.imageSource, 0, 0)
+                    PictureShelf.keep(cardTile.imageSource, cardTile.decodeSize, cardTile.decodeSize)
                 }
 
                 lightMode: view.lightMode

@@ -12,6 +12,9 @@ Rectangle {
     property real hue: 222
     property bool large: false
     readonly property bool imageSourceSupported: !GameListLogic.isRefusedPicture(imageSource)
+    // Icons are decoded to cover this square, sharp at 2x the largest tile;
+    // the built-in ones are drawn at 256.
+    readonly property int decodeSize: 128
 
     readonly property real hueFraction: ((hue % 360) + 360) % 360 / 360
 
@@ -34,6 +37,8 @@ Rectangle {
             objectName: "picture"
             anchors.fill: parent
             source: tile.imageSourceSupported ? tile.imageSource : ""
+            sourceSize.width: tile.decodeSize
+            sourceSize.height: tile.decodeSize
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             visible: status === Image.Ready
