@@ -41,5 +41,9 @@ void PlatformStartup::mapFontFamilies()
 
 void PlatformStartup::applyNativeWindowIcon(QWindow *window)
 {
-    window->setIcon(QIcon(QStringLiteral(":/assets/app.ico")));
+    // The application's icon is this same picture, read once at start.
+    QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/assets/app.ico"));
+    window->setIcon(icon);
 }

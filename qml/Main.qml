@@ -191,6 +191,54 @@ ApplicationWindow {
         })
     }
 
+    // The bindings of the pages that the loaders build on each visit.
+    function libraryPageWiring() {
+        return {
+            width: Qt.binding(() => window.designPageWidth),
+            height: Qt.binding(() => window.designPageHeight),
+            enabled: Qt.binding(() => !window.boosting),
+            opacity: Qt.binding(() => window.boosting ? 0.68 : 1),
+            games: Qt.binding(() => window.games),
+            categories: Qt.binding(() => window.categories),
+            selectedGameId: Qt.binding(() => window.gameId),
+            assetRoot: Qt.binding(() => window.assetRoot),
+            lightMode: Qt.binding(() => window.dawn),
+            ink: Qt.binding(() => window.ink),
+            ink2: Qt.binding(() => window.ink2),
+            ink3: Qt.binding(() => window.ink3),
+            ink4: Qt.binding(() => window.ink4),
+            primary: Qt.binding(() => window.primary),
+            accent: Qt.binding(() => window.accent),
+            page: Qt.binding(() => window.gamePage),
+            totalPages: Qt.binding(() => window.gameTotalPages),
+            total: Qt.binding(() => window.gameTotal),
+            busy: Qt.binding(() => gameListApi.busy)
+        }
+    }
+
+    function membershipPageWiring() {
+        return {
+            width: Qt.binding(() => window.designPageWidth),
+            height: Qt.binding(() => window.designPageHeight),
+            visible: true,
+            api: rechargeApi,
+            dataStore: globalData,
+            guid: Qt.binding(() => window.userId),
+            loggedIn: Qt.binding(() => window.loggedIn),
+            games: Qt.binding(() => window.allKnownGames),
+            lightMode: Qt.binding(() => window.dawn),
+            ink: Qt.binding(() => window.ink),
+            ink2: Qt.binding(() => window.ink2),
+            ink3: Qt.binding(() => window.ink3),
+            ink4: Qt.binding(() => window.ink4),
+            primary: Qt.binding(() => window.primary),
+            accent: Qt.binding(() => window.accent),
+            neon: Qt.binding(() => window.neon),
+            cardFill: Qt.binding(() => window.cardFill),
+            edge: Qt.binding(() => window.edge)
+        }
+    }
+
     function openMembership() {
         if (!loggedIn) {
             appendAppLog("[UI] 未登录，点击会员入口，打开登录窗口")
@@ -1141,35 +1189,20 @@ ApplicationWindow {
                         active: window.tab === "games"
                         visible: active
                         asynchronous: true
-                        sourceComponent: GameLibraryView {
-                            width: window.designPageWidth
-                            height: window.designPageHeight
-                            enabled: !window.boosting
-                            opacity: window.boosting ? 0.68 : 1
-                            games: window.games
-                            categories: window.categories
-                            selectedGameId: window.gameId
-                            assetRoot: window.assetRoot
-                            lightMode: window.dawn
-                            ink: window.ink
-                            ink2: window.ink2
-                            ink3: window.ink3
-                            ink4: window.ink4
-                            primary: window.primary
-                            accent: window.accent
-                            page: window.gamePage
-                            totalPages: window.gameTotalPages
-                            total: window.gameTotal
-                            busy: gameListApi.busy
-                            // The controls show the search that the cards answer.
-                            Component.onCompleted: showQuery(gameListApi.loadedPageCategory,
-                                                             gameListApi.loadedPageKeyword)
-                            onGameSelected: function(game) {
-                                window.chooseGame(game)
-                            }
-                            onPageRequested: function(page, category, keyword) {
-                                gameListApi.loadPage(page, category, keyword)
-                            }
+                        // Named by its file, the page's documents are read on
+                        // the first visit, not at start.
+                        Component.onCompleted: setSource("games/GameLibraryView.qml", window.libraryPageWiring())
+                        // The controls show the search that the cards answer.
+                        onLoaded: item.showQuery(gameListApi.loadedPageCategory, gameListApi.loadedPageKeyword)
+                    }
+
+                    Connections {
+                        target: gamesPageLoader.item
+                        function onGameSelected(game) {
+                            window.chooseGame(game)
+                        }
+                        function onPageRequested(page, category, keyword) {
+                            gameListApi.loadPage(page, category, keyword)
                         }
                     }
 
@@ -1182,29 +1215,8 @@ ApplicationWindow {
                         active: window.tab === "vip"
                         visible: active
                         asynchronous: true
-                        sourceComponent: RechargeView {
-                            width: window.designPageWidth
-                            height: window.designPageHeight
-                            visible: true
-                            api: rechargeApi
-                            dataStore: globalData
-                            guid: window.userId
-                            loggedIn: window.loggedIn
-                            games: window.allKnownGames
-                            lightMode: window.dawn
-                            ink: window.ink
-                            ink2: window.ink2
-                            ink3: window.ink3
-                            ink4: window.ink4
-                            primary: window.primary
-                            accent: window.accent
-                            neon: window.neon
-                            cardFill: window.cardFill
-                            edge: window.edge
-                            onToastRequested: function(message, warning) { window.toast(message, warning) }
-                            onLoginRequested: window.openLogin()
-                            onTraceRequested: function(message) { window.appendAppLog(message, false, false) }
-                        }
+                        // Named by its file, like the library page.
+                        Component.onCompleted: setSource("recharge/RechargeView.qml", window.membershipPageWiring())
                         onActiveChanged: {
                             if (!active)
                                 return
@@ -1217,6 +1229,19 @@ ApplicationWindow {
                             window.appendAppLog("[PERF] 会员页 Loader status=" + status + " elapsed="
                                                 + (Date.now() - window.vipLoaderStartedMs) + "ms",
                                                 status === Loader.Error, false)
+                        }
+                    }
+
+                    Connections {
+                        target: vipPageLoader.item
+                        function onToastRequested(message, warning) {
+                            window.toast(message, warning)
+                        }
+                        function onLoginRequested() {
+                            window.openLogin()
+                        }
+                        function onTraceRequested(message) {
+                            window.appendAppLog(message, false, false)
                         }
                     }
 

@@ -41,9 +41,10 @@ Rectangle {
         width: 42
         height: 42
         source: root.assetRoot + "/logo.png"
-        // Decoded small: drawn at most 42 units wide.
+        // Decoded small (drawn at most 42 units wide) and off the GUI thread.
         sourceSize.width: 128
         sourceSize.height: 128
+        asynchronous: true
         fillMode: Image.Stretch
     }
 

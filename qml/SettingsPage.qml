@@ -237,9 +237,10 @@ Item {
                 width: 38
                 height: 38
                 source: root.assetRoot + "/logo.png"
-                // Decoded small: drawn at most 42 units wide.
+                // Decoded small (drawn at most 42 units wide) and off the GUI thread.
                 sourceSize.width: 128
                 sourceSize.height: 128
+                asynchronous: true
                 fillMode: Image.Stretch
             }
 

@@ -89,9 +89,10 @@ Rectangle {
             width: 26
             height: 26
             source: root.assetRoot + "/logo.png"
-            // Decoded small: drawn at most 42 units wide.
+            // Decoded small (drawn at most 42 units wide) and off the GUI thread.
             sourceSize.width: 128
             sourceSize.height: 128
+            asynchronous: true
             fillMode: Image.PreserveAspectCrop
         }
 

@@ -574,6 +574,8 @@ TestCase {
         compare(page.games, window.games)
         compare(page.categories, window.categories)
         compare(page.selectedGameId, window.gameId)
+        window.gameId = "selected-elsewhere"
+        compare(page.selectedGameId, "selected-elsewhere")
         compare(page.page, window.gamePage)
         compare(page.totalPages, window.gameTotalPages)
         compare(page.total, window.gameTotal)
@@ -596,6 +598,7 @@ TestCase {
         // Page requests go to the catalogue client; the reply reaches the page through the window.
         fakeService.clearRequests()
         page.pageRequested(2, "射击", "a")
+        compare([gameListApi.busy, page.busy], [true, true], "the page follows the client's busy state")
         tryVerify(function() { return fakeService.requestsTo("/api/user/gamelist/pc/page").length === 1 }, 5000)
         var body = fakeService.requestsTo("/api/user/gamelist/pc/page")[0].body
         verify(JSON.stringify(body).indexOf("射击") >= 0, JSON.stringify(body))
