@@ -262,6 +262,7 @@ void GlobalData::setCommonGames(const QVariantList &list)
 {
     m_commonGames = list;
     m_commonGamesLoaded = true;
+    updateKnownGames();
     emit commonGamesChanged();
 
     // The page list, once there is one, is what plans are prepared with.
@@ -281,6 +282,7 @@ void GlobalData::setGames(const QVariantList &list, const QVariantList &categori
     m_gamePageSize = pageSize;
     m_gameTotal = total;
     m_gameTotalPages = totalPages < 1 ? 1 : totalPages;
+    updateKnownGames();
     emit gamesChanged();
 
     if (!m_purchaseEntry.isEmpty()) {
@@ -323,10 +325,49 @@ void GlobalData::updateGameDetail(const QVariantMap &detail)
 
     const bool commonChanged = mergeInto(m_commonGames);
     const bool pageChanged = mergeInto(m_games);
+    if (commonChanged || pageChanged)
+        updateKnownGames();
     if (commonChanged)
         emit commonGamesChanged();
     if (pageChanged)
         emit gamesChanged();
+}
+
+// The window's list of every game it knows: the common list, then the page
+// (the common list again until a page has loaded), each id once.
+void GlobalData::updateKnownGames()
+{
+    m_knownGames.clear();
+    m_knownGameIndex.clear();
+    const auto add = [this](const QVariantList &list) {
+        for (const QVariant &game : list) {
+            if (game.isNull())
+                continue;
+            const QString id = game.toMap().value(QStringLiteral("id")).toString();
+            if (m_knownGameIndex.contains(id))
+                continue;
+            m_knownGameIndex.insert(id, m_knownGames.size());
+            m_knownGames.append(game);
+        }
+    };
+    add(m_commonGames);
+    if (m_gamePageLoaded)
+        add(m_games);
+    emit knownGamesChanged();
+}
+
+QVariant GlobalData::knownGame(const QString &id) const
+{
+    const auto found = m_knownGameIndex.constFind(id);
+    return found == m_knownGameIndex.cend() ? QVariant() : m_knownGames.at(found.value());
+}
+
+QStringList GlobalData::knownGameIds() const
+{
+    QStringList ids(m_knownGames.size());
+    for (auto it = m_knownGameIndex.cbegin(); it != m_knownGameIndex.cend(); ++it)
+        ids[it.value()] = it.key();
+    return ids;
 }
 
 // ---- Purchase entry -----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -64,6 +65,9 @@ class GlobalData : public QObject
     Q_PROPERTY(bool commonGamesLoaded READ commonGamesLoaded NOTIFY commonGamesChanged)
     Q_PROPERTY(QVariantMap recentBoostedGame READ recentBoostedGame NOTIFY recentBoostedGameChanged)
     Q_PROPERTY(QVariantList games READ games NOTIFY gamesChanged)
+    // The common games, then the page's games, each id (as text) once, its
+    // first record kept. It changes before the list that changed it says so.
+    Q_PROPERTY(QVariantList knownGames READ knownGames NOTIFY knownGamesChanged)
     Q_PROPERTY(bool gamePageLoaded READ gamePageLoaded NOTIFY gamesChanged)
     Q_PROPERTY(QVariantList gameCategories READ gameCategories NOTIFY gamesChanged)
     Q_PROPERTY(int gamePage READ gamePage NOTIFY gamesChanged)
@@ -144,6 +148,7 @@ public:
     bool commonGamesLoaded() const { return m_commonGamesLoaded; }
     QVariantMap recentBoostedGame() const { return m_recentBoostedGame; }
     QVariantList games() const { return m_games; }
+    QVariantList knownGames() const { return m_knownGames; }
     bool gamePageLoaded() const { return m_gamePageLoaded; }
     QVariantList gameCategories() const { return m_gameCategories; }
     int gamePage() const { return m_gamePage; }
@@ -163,6 +168,11 @@ public:
     // left alone); empty while there is none.
     QString storageWarning() const { return m_storageWarning; }
 
+    // The known game of that id (as text), or nothing: a lookup that reads one
+    // record however long the catalogue is.
+    Q_INVOKABLE QVariant knownGame(const QString &id) const;
+    // The ids (as text) of the known games, in their order.
+    Q_INVOKABLE QStringList knownGameIds() const;
     // Puts non-empty text on the application clipboard; false for empty text.
     Q_INVOKABLE bool copyToClipboard(const QString &text) const;
     // The route key saved for the game (id trimmed), or an empty text.
@@ -206,6 +216,7 @@ signals:
     void commonGamesChanged();
     void recentBoostedGameChanged();
     void gamesChanged();
+    void knownGamesChanged();
     void purchaseEntryChanged();
     void preparedPurchaseDataChanged();
     void membershipChanged();
@@ -230,6 +241,7 @@ private:
     void showPurchaseEntry(const QVariantMap &entry, bool lookForMembership);
     void cachePublicPurchaseEntry(const QVariantMap &entry);
     void discoverMembership(const QVariantMap &entry);
+    void updateKnownGames();
 
     bool m_loggedIn = false;
     QString m_userPhone;
@@ -242,6 +254,9 @@ private:
     QHash<QString, QString> m_gameRouteSelections;
     QVariantList m_games;
     bool m_gamePageLoaded = false;
+    QVariantList m_knownGames;
+    // Each known id (as text) and its record's place in m_knownGames.
+    QHash<QString, qsizetype> m_knownGameIndex;
     QVariantList m_gameCategories;
     int m_gamePage = 1;
     int m_gamePageSize = 12;

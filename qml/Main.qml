@@ -98,8 +98,10 @@ ApplicationWindow {
     readonly property int gamePageSize: globalData.gamePageSize
     readonly property int gameTotal: globalData.gameTotal
     readonly property int gameTotalPages: globalData.gameTotalPages
-    readonly property var allKnownGames: WindowLogic.knownGames([commonGames, games])
-    readonly property var gamesById: WindowLogic.gamesById(allKnownGames)
+    // Kept by the store, so that a catalogue page of any size is not
+    // converted record by record; a game is read when it is looked up.
+    readonly property var allKnownGames: globalData.knownGames
+    readonly property var gamesById: WindowLogic.storeGamesById(globalData, globalData.knownGames)
     readonly property var categories: WindowLogic.categoryNames(globalData.gameCategories)
 
     // Dialogs, menus and settings

@@ -70,33 +70,32 @@ function firstPositiveRounded(candidates, fallback) {
     return fallback
 }
 
-// The records of the lists in order, the first record of each id (as text) kept.
-function knownGames(lists) {
-    var seen = {}
-    var games = []
-    for (var l = 0; l < lists.length; ++l) {
-        var list = lists[l]
-        if (!isList(list))
-            continue
-        for (var i = 0; i < list.length; ++i) {
-            var game = list[i]
-            if (!game)
-                continue
-            var id = textOf(game.id)
-            if (seen.hasOwnProperty(id))
-                continue
-            seen[id] = true
-            games.push(game)
-        }
-    }
-    return games
-}
-
 function gamesById(games) {
     var byId = {}
     for (var i = 0; i < games.length; ++i)
         byId[textOf(games[i].id)] = games[i]
     return byId
+}
+
+// The same table over the store's known games, for lookups (table[id],
+// id in table): a game is read from the store only when it is asked for, so
+// the size of the catalogue costs nothing here. It lists no keys (this
+// engine's proxies cannot); the store's knownGameIds() does. `knownGames` is
+// the store's list, passed so that a binding makes the table anew whenever
+// the list changes.
+function storeGamesById(store, knownGames) {
+    function game(key) {
+        return typeof key === "string" ? store.knownGame(key) : undefined
+    }
+    return new Proxy({}, {
+        get: function(target, key) {
+            var found = game(key)
+            return found !== undefined ? found : target[key]
+        },
+        has: function(target, key) {
+            return game(key) !== undefined
+        }
+    })
 }
 
 // "全部" and then each category text once, empty ones left out.

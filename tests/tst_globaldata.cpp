@@ -69,6 +69,7 @@ private slots:
     void settingsKeys();
     void nodeConfigKeyIsEmptyWithoutSetting();
     void initialState();
+    void knownGamesBeforeAPage();
 
     void setAuthenticated_data();
     void setAuthenticated();
@@ -82,6 +83,10 @@ private slots:
     void updateGameDetail_data();
     void updateGameDetail();
     void updateGameDetailEmitsOnlyOnRealChange();
+    void knownGames_data();
+    void knownGames();
+    void knownGamesChangeBeforeTheLists();
+    void knownGamesFollowTheDetail();
 
     void clearSessionDataClearsInOrder();
     void copyToClipboard();
@@ -191,12 +196,25 @@ void GlobalDataTest::initialState()
     QCOMPARE(store->gameTotalPages(), 1);
     QVERIFY(!store->commonGamesLoaded());
     QVERIFY(!store->gamePageLoaded());
+    QVERIFY(store->knownGames().isEmpty());
+    QCOMPARE(store->knownGameIds(), QStringList());
+    QCOMPARE(store->knownGame(QString()), QVariant());
     QCOMPARE(store->membership(), (QVariantMap{{"vip_num", 0}, {"is_vip", false}}));
     QCOMPARE(store->membership().value("vip_num").typeId(), QMetaType::Int);
     QCOMPARE(store->membership().value("is_vip").typeId(), QMetaType::Bool);
     QVERIFY(store->recentBoostedGame().isEmpty());
     QVERIFY(store->purchaseEntry().isEmpty());
     QVERIFY(store->preparedPurchaseData().isEmpty());
+}
+
+// Until a page has loaded, the window knows the common games only.
+void GlobalDataTest::knownGamesBeforeAPage()
+{
+    QVERIFY(!store->gamePageLoaded());
+    const QVariantList common{game("1", "p", "c"), game("2", "p", "d"), game("1", "other", "x")};
+    store->setCommonGames(common);
+    QCOMPARE(store->knownGames(), (QVariantList{common.at(0), common.at(1)}));
+    QCOMPARE(store->knownGameIds(), (QStringList{"1", "2"}));
 }
 
 void GlobalDataTest::setAuthenticated_data()
@@ -438,6 +456,82 @@ void GlobalDataTest::updateGameDetailEmitsOnlyOnRealChange()
     // A detail whose keys the element already holds with equal values changes nothing either.
     store->updateGameDetail({{"id", "2"}});
     QCOMPARE(recorder.names, QStringList{"commonGamesChanged"});
+}
+
+void GlobalDataTest::knownGames_data()
+{
+    QTest::addColumn<QVariantList>("common");
+    QTest::addColumn<QVariantList>("page");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("titles");
+
+    const QVariantMap one = game("1", "p", "c");
+    QVariantMap onePage = game("1", "p", "c");
+    onePage.insert("title", "page record");
+    const QVariantMap numericOne{{"id", 1}, {"title", "number"}};
+
+    QTest::newRow("common games, then the page")
+        << QVariantList{one, game("2", "p", "d")} << QVariantList{game("3", "q", "c"), game("4", "r", "c")}
+        << QStringList{"1", "2", "3", "4"} << QStringList{"T1", "T2", "T3", "T4"};
+    QTest::newRow("the common record of a game in both lists")
+        << QVariantList{one} << QVariantList{game("5", "p", "c"), onePage} << QStringList{"1", "5"}
+        << QStringList{"T1", "T5"};
+    QTest::newRow("ids compared as text") << QVariantList{numericOne} << QVariantList{one} << QStringList{"1"}
+                                          << QStringList{"number"};
+    QTest::newRow("the first of an id within the page")
+        << QVariantList{} << QVariantList{game("4", "p", "c"), onePage, game("4", "x", "y"), one}
+        << QStringList{"4", "1"} << QStringList{"T4", "page record"};
+    QTest::newRow("empty entries left out") << QVariantList{QVariant()} << QVariantList{QVariant(), one}
+                                            << QStringList{"1"} << QStringList{"T1"};
+    QTest::newRow("no games") << QVariantList{} << QVariantList{} << QStringList{} << QStringList{};
+}
+
+void GlobalDataTest::knownGames()
+{
+    QFETCH(QVariantList, common);
+    QFETCH(QVariantList, page);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, titles);
+    store->setCommonGames(common);
+    store->setGames(page, {}, 1, 12, page.size(), 1);
+
+    QStringList knownTitles;
+    for (const QVariant &known : store->knownGames())
+        knownTitles << known.toMap().value("title").toString();
+    QCOMPARE(knownTitles, titles);
+    QCOMPARE(store->knownGameIds(), ids);
+    for (int i = 0; i < ids.size(); ++i)
+        QCOMPARE(store->knownGame(ids.at(i)), store->knownGames().at(i));
+    QCOMPARE(store->knownGame(QStringLiteral("no such game")), QVariant());
+    QCOMPARE(store->knownGame(QStringLiteral(" 1")), QVariant());
+}
+
+// The window reads the known games in its handlers of the lists' signals.
+void GlobalDataTest::knownGamesChangeBeforeTheLists()
+{
+    QStringList order;
+    QObject context;
+    connect(store, &GlobalData::knownGamesChanged, &context, [&] {
+        order << QStringLiteral("known ") + store->knownGameIds().join(',');
+    });
+    connect(store, &GlobalData::commonGamesChanged, &context, [&] { order << QStringLiteral("common"); });
+    connect(store, &GlobalData::gamesChanged, &context, [&] { order << QStringLiteral("page"); });
+
+    store->setCommonGames({game("1", "p", "c")});
+    store->setGames({game("2", "p", "c")}, {}, 1, 12, 1, 1);
+    QCOMPARE(order, (QStringList{"known 1", "common", "known 1,2", "page"}));
+}
+
+void GlobalDataTest::knownGamesFollowTheDetail()
+{
+    store->setCommonGames({game("1", "p", "c")});
+    store->setGames({game("2", "q", "c")}, {}, 1, 12, 1, 1);
+    QSignalSpy known(store, &GlobalData::knownGamesChanged);
+    store->updateGameDetail({{"package_name", "q"}, {"title", "detailed"}});
+    QCOMPARE(known.count(), 1);
+    QCOMPARE(store->knownGame(QStringLiteral("2")).toMap().value("title").toString(), QStringLiteral("detailed"));
+    store->updateGameDetail({{"package_name", "nothing known"}, {"title", "x"}});
+    QCOMPARE(known.count(), 1);
 }
 
 void GlobalDataTest::clearSessionDataClearsInOrder()

@@ -137,11 +137,18 @@ TestCase {
         compare(window.games, globalData.games)
         compare(window.categories[0], "全部")
         compare(window.categories.length, 1 + globalData.gameCategories.length)
-        // Each id once, the common games first.
+        // Each id once, the common games first; the table finds every one of
+        // them, and nothing else.
         var ids = window.allKnownGames.map(function(game) { return String(game.id) })
-        compare(ids.length, Object.keys(window.gamesById).length)
+        compare(ids, globalData.knownGameIds())
+        compare(ids.filter(function(id, index) { return ids.indexOf(id) !== index }), [])
         compare(ids[0], String(globalData.commonGames[0].id))
-        verify(window.gamesById[ids[0]] === window.allKnownGames[0])
+        for (var i = 0; i < ids.length; ++i) {
+            verify(ids[i] in window.gamesById, ids[i])
+            compare(window.gamesById[ids[i]], window.allKnownGames[i])
+        }
+        compare(window.gamesById["no such game"], undefined)
+        verify(!("no such game" in window.gamesById))
     }
 
     function test_latencyBaseline_data() {

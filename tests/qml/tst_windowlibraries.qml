@@ -86,12 +86,10 @@ TestCase {
         compare(WindowLogic.firstSetNumber(data.values), data.expected)
     }
 
-    function test_knownGamesAndCategories() {
-        var common = [{ id: 1, name: "a" }, { id: "2", name: "b" }]
-        var page = [{ id: "1", name: "a2" }, { id: 3, name: "c" }]
-        var known = WindowLogic.knownGames([common, page])
-        compare(known.map(function(game) { return game.name }), ["a", "b", "c"])
+    function test_gamesByIdAndCategories() {
+        var known = [{ id: 1, name: "a" }, { id: "2", name: "b" }, { id: 3, name: "c" }]
         compare(WindowLogic.gamesById(known)["1"].name, "a")
+        compare(WindowLogic.gamesById(known)["3"].name, "c")
         compare(WindowLogic.categoryNames(["竞技", "", "竞技", "射击", null]), ["全部", "竞技", "射击"])
         compare(WindowLogic.categoryNames(undefined), ["全部"])
     }
