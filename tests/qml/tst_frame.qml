@@ -437,6 +437,43 @@ TestCase {
         compare(frameChild(window, "vipPageLoader").item, null)
     }
 
+    // The dialogs, the settings page and the popups are built by their first
+    // opening, within the call that opens them, and kept for the next one.
+    function test_viewsBuiltOnTheirFirstOpening_data() {
+        return [
+            { tag: "sign-in modal", view: "authModal", open: function(w) { w.openLogin() },
+              close: function(w) { w.loginDialog = false } },
+            { tag: "node picker", view: "nodeModal", open: function(w) { w.openNodePicker() },
+              close: function(w) { w.nodeDialog = false } },
+            { tag: "run log", view: "logModal", open: function(w) { mouseClick(frameChild(w, "logButton")) },
+              close: function(w) { w.logDialog = false } },
+            { tag: "settings page", view: "settingsPage", open: function(w) { w.selectTab("settings", 3) },
+              close: function(w) { w.selectTab("home", 0) } },
+            { tag: "account popup", view: "accountPopup",
+              open: function(w) { w.toggleAccountMenu(frameChild(w, "accountChip"), "title-account") },
+              close: function(w) { w.accountMenu = false } },
+            { tag: "server popup", view: "serverPopup", open: function(w) { w.activateHomeControl("server") },
+              close: function(w) { w.serverMenu = false } },
+            { tag: "mode popup", view: "modePopup", open: function(w) { w.activateHomeControl("mode") },
+              close: function(w) { w.modeMenu = false } }
+        ]
+    }
+
+    function test_viewsBuiltOnTheirFirstOpening(data) {
+        signIn()
+        var window = shownWindow()
+        verify(!findChild(window.contentItem, data.view), "not built before it is opened")
+        data.open(window)
+        var view = frameChild(window, data.view)
+        verify(view.visible)
+        verify(view.width > 0 && view.height > 0)
+        data.close(window)
+        verify(!view.visible)
+        data.open(window)
+        verify(frameChild(window, data.view) === view, "the same view again")
+        verify(view.visible)
+    }
+
     function test_railCells_data() {
         return [
             { tag: "games", cell: 1, tab: "games" },

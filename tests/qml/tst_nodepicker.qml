@@ -251,6 +251,22 @@ TestCase {
         scroll.contentY = 0
     }
 
+    // Closed and opened again, the picker is the same one, scrolled where it was left.
+    function test_reopensWhereItWasLeft() {
+        serve(routes(12))
+        var scroll = part("nodeScroll")
+        verify(scroll.contentHeight > scroll.height)
+        var card = picker()
+        scroll.contentY = 150
+        window.nodeDialog = false
+        verify(!card.visible)
+        window.openNodePicker()
+        compare(window.nodeDialog, true)
+        verify(picker() === card)
+        verify(card.visible)
+        compare(part("nodeScroll").contentY, 150)
+    }
+
     function test_shortListDoesNotScroll() {
         serve(routes(2))
         var scroll = part("nodeScroll")
