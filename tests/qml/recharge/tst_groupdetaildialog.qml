@@ -421,6 +421,8 @@ Item {
             verify(harness.saveThemeScreenshots(empty, "group-detail-dialog-empty", empty, "lightMode"))
             const loading = createPage({ orders: [paidOrder], selectedOrderId: 41, loading: true,
                                          group: { team: { team_type: "leader", capacity: 5 } } })
+            // The indicator fades in when loading begins.
+            tryCompare(part(loading, "groupBusy").contentItem, "opacity", 1)
             verify(harness.saveThemeScreenshots(loading, "group-detail-dialog-loading", loading, "lightMode"))
         }
     }

@@ -458,7 +458,8 @@ Item {
             var text = findChild(combo, "gameComboText")
             compare(text.text, "请选择游戏")
             compare(text.color, host.ink4)
-            mouseClick(combo)
+            // The group card appears with the mode; the page's column places it on its next polish.
+            mouseClick(Kit.laidOut(testCase, combo))
             tryCompare(combo.popup, "opened", true)
             compare(combo.popup.height, data.height)
             compare(combo.popup.y, combo.height + 7)
@@ -497,7 +498,7 @@ Item {
                                teamOptions: [], gameOptions: gameList(3) } })
             clickIn(host, item(host, "modeCell_group"))
             var combo = item(host, "gameCombo")
-            mouseClick(combo)
+            mouseClick(Kit.laidOut(testCase, combo))
             tryCompare(combo.popup, "opened", true)
             verify(combo.activeFocus)
             keyClick(Qt.Key_Down)
