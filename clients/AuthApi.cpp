@@ -142,6 +142,7 @@ void AuthApi::resetPassword(const QString &phone, const QString &code, const QSt
                            {QStringLiteral("password"), password},
                            {QStringLiteral("password_confirm"), passwordConfirm},
                            {QStringLiteral("phone"), phone.trimmed()}};
+    ++m_resetsBegun;
     send(store()->operationResetPassword(), store()->passportResetPasswordPath(), body, false, phone, QString());
 }
 
@@ -174,7 +175,7 @@ void AuthApi::send(const QString &operation, const QString &path, const QJsonObj
     }
     const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const quint64 id = manager->postJson(operation, path, text, 0, false, withDeviceId);
-    m_pending.insert(id, RequestMeta{phone.trimmed(), scene, m_signInsBegun});
+    m_pending.insert(id, RequestMeta{phone.trimmed(), scene, begunOfKind(operation)});
 }
 
 void AuthApi::sendSignIn(const QString &operation, const QString &path, const QJsonObject &body, const QString &phone)
@@ -183,14 +184,31 @@ void AuthApi::sendSignIn(const QString &operation, const QString &path, const QJ
     send(operation, path, body, true, phone, QString());
 }
 
-// The start-up refresh renews the remembered account. Once the user has begun a
-// sign-in of their own, its reply would switch every session back to that
-// account under the user's hands, so it no longer counts.
-bool AuthApi::isOvertakenRefresh(quint64 requestId, const QString &operation, const RequestMeta &meta) const
+// The sign-ins (the start-up refresh among them) are one kind, password
+// resets another; code requests are not counted and stay at 0.
+quint64 AuthApi::begunOfKind(const QString &operation) const
 {
-    if (operation != store()->operationRefresh() || meta.signInsBegun == m_signInsBegun)
+    if (operation == store()->operationResetPassword())
+        return m_resetsBegun;
+    if (operation == store()->operationRefresh() || operation == store()->operationLoginSms()
+        || operation == store()->operationLoginPassword() || operation == store()->operationRegister())
+        return m_signInsBegun;
+    return 0;
+}
+
+// Only the latest request of its kind that the user began still counts. The
+// dialog tells replies apart by operation alone, so the reply to a request it
+// gave up would be taken for the reply to the one it waits for; and a late
+// start-up refresh would switch every session back to the remembered account
+// under the user's hands.
+bool AuthApi::isOvertaken(quint64 requestId, const QString &operation, const RequestMeta &meta) const
+{
+    if (meta.begunOfItsKind == begunOfKind(operation))
         return false;
-    qInfo().noquote() << QStringLiteral("[Auth] 已忽略登录状态刷新的回复：用户已开始新的登录 #%1").arg(requestId);
+    if (operation == store()->operationRefresh())
+        qInfo().noquote() << QStringLiteral("[Auth] 已忽略登录状态刷新的回复：用户已开始新的登录 #%1").arg(requestId);
+    else
+        qInfo().noquote() << QStringLiteral("[Auth] 已忽略被新请求取代的回复 operation=%1 #%2").arg(operation).arg(requestId);
     return true;
 }
 
@@ -202,7 +220,7 @@ void AuthApi::handleResponse(quint64 requestId, const QString &operation, bool s
         return;
     const RequestMeta meta = found.value();
     m_pending.erase(found);
-    if (isOvertakenRefresh(requestId, operation, meta))
+    if (isOvertaken(requestId, operation, meta))
         return;
 
     if (!success) {

@@ -25,8 +25,9 @@ public:
     {
         QString phone;
         QString scene;
-        // How many sign-ins the user had begun when the request was sent.
-        quint64 signInsBegun = 0;
+        // How many requests of its kind (sign-ins, password resets) the user
+        // had begun when the request was sent.
+        quint64 begunOfItsKind = 0;
     };
 
     explicit AuthApi(QObject *parent = nullptr);
@@ -64,7 +65,8 @@ private:
     void send(const QString &operation, const QString &path, const QJsonObject &body, bool withDeviceId,
               const QString &phone, const QString &scene);
     void sendSignIn(const QString &operation, const QString &path, const QJsonObject &body, const QString &phone);
-    bool isOvertakenRefresh(quint64 requestId, const QString &operation, const RequestMeta &meta) const;
+    quint64 begunOfKind(const QString &operation) const;
+    bool isOvertaken(quint64 requestId, const QString &operation, const RequestMeta &meta) const;
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
     void handleSignIn(const QString &operation, const RequestMeta &meta, const QVariantMap &response);
@@ -77,4 +79,5 @@ private:
     HttpManagerLink m_transport;
     QHash<quint64, RequestMeta> m_pending;
     quint64 m_signInsBegun = 0;
+    quint64 m_resetsBegun = 0;
 };

@@ -20,6 +20,32 @@ function detailKey(packageName, country) {
     return packageName + "\u001f" + country
 }
 
+// The detail key of a game: its package name and its country, else the
+// selected server, both trimmed.
+function gameDetailKey(game, server) {
+    var record = game || ({})
+    return detailKey(WindowLogic.textOf(record.package_name || record.packageName).trim(),
+                     WindowLogic.textOf(record.country || server).trim())
+}
+
+// The list record that replaces the held record of the current game. List
+// records rarely carry an address list; when this one has none and names the
+// same game and detail as the held record, the addresses that detail brought
+// stay (the detail is answered once per window).
+function withHeldAddresses(record, held, server) {
+    if (!record || !held || ipList(record).length > 0 || ipList(held).length === 0)
+        return record
+    if (WindowLogic.textOf(record.id) !== WindowLogic.textOf(held.id)
+            || gameDetailKey(record, server) !== gameDetailKey(held, server))
+        return record
+    var addresses = {}
+    if (held.ip_list !== undefined)
+        addresses.ip_list = held.ip_list
+    if (held.ipList !== undefined)
+        addresses.ipList = held.ipList
+    return merged(record, addresses)
+}
+
 // The server of a newly chosen game: its first server, else its country,
 // else the default region.
 function serverOf(game) {

@@ -310,6 +310,7 @@ ApplicationWindow {
                 server = GameSelection.serverOf(selected)
             }
         }
+        selected = GameSelection.withHeldAddresses(selected, selectedGame, server)
         selectedGame = selected
         requestGameDetail(selected, "game-selected")
         if (signedIn() && nodes.length === 0 && !routesLoading)
@@ -492,11 +493,9 @@ ApplicationWindow {
         return nodeRequestKey(node).length > 0
     }
 
-    // A configuration reply names its node by the request key; a node whose
-    // id and node_id differ is found by either.
+    // A configuration reply names its node by the request key it was asked with.
     function nodeAnswers(node, nodeId) {
-        return !!node && nodeId.length > 0
-                && (nodeRequestKey(node) === nodeId || WindowLogic.textOf(node.node_id) === nodeId)
+        return !!node && nodeId.length > 0 && nodeRequestKey(node) === nodeId
     }
 
     function selectedRouteConfig() {
@@ -608,11 +607,22 @@ ApplicationWindow {
         appendAppLog("[UI] 节点配置已更新 gameId=" + WindowLogic.textOf(loadedGameId) + " nodeId=" + id, false, false)
     }
 
+    // A failure carries no game or node: one that arrives while nothing of
+    // its kind is outstanding belongs to a request the window has moved on
+    // from (a game left, a node given up) and leaves the current state alone.
     function handleAcceleratorFailure(operation, message) {
         if (operation === "accelerator_node_config") {
+            if (!routeConfigLoading) {
+                appendAppLog("[UI] 忽略过期节点配置失败 message=" + message, false, false)
+                return
+            }
             routeConfigLoading = false
             toast(message || "线路配置加载失败", true)
             appendAppLog("[UI] 节点配置失败 message=" + message, true)
+            return
+        }
+        if (!routesLoading) {
+            appendAppLog("[UI] 忽略过期线路失败 op=" + operation + " message=" + message, false, false)
             return
         }
         routesLoading = false

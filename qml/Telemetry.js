@@ -27,11 +27,12 @@ function boostedSeed(ping, idle) {
     return Math.max(1, seed)
 }
 
+// The rate in the unit, with one decimal below decimalsBelow and none from
+// there on. The unit is a power of two, so the quotient is exact, and
+// toFixed rounds that exact value (halves up); scaling it by ten first would
+// round it once more.
 function scaled(value, unit, decimalsBelow, suffix) {
-    var quotient = value / unit
-    if (value < decimalsBelow)
-        return (roundHalfUp(quotient * 10) / 10).toFixed(1) + suffix
-    return String(roundHalfUp(quotient)) + suffix
+    return (value / unit).toFixed(value < decimalsBelow ? 1 : 0) + suffix
 }
 
 function formatNetworkRate(bytesPerSecond) {
@@ -43,7 +44,7 @@ function formatNetworkRate(bytesPerSecond) {
         return scaled(value, 1048576, 10485760, " M/s")
     if (value >= 1024)
         return scaled(value, 1024, 102400, " K/s")
-    return String(roundHalfUp(value)) + " B/s"
+    return value.toFixed(0) + " B/s"
 }
 
 // Engine output without its ANSI colour sequences.

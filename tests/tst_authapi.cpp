@@ -72,6 +72,35 @@ private:
         m_fake->clearRequests();
     }
 
+    // The requests of earlierRequestOfTheSameKindIsDropped, by name.
+    void begin(AuthApi *client, const QString &action)
+    {
+        if (action == QLatin1String("password"))
+            client->loginPassword(phone, password, true);
+        else if (action == QLatin1String("wrong password"))
+            client->loginPassword(phone, QStringLiteral("not-it-1"), true);
+        else if (action == QLatin1String("wrong code"))
+            client->verifySms(phone, QStringLiteral("000000"), true);
+        else if (action == QLatin1String("registration"))
+            client->registerAccount(QStringLiteral("13900000002"), m_fake->state().defaultSmsCode,
+                                    QStringLiteral("newpass1"), QStringLiteral("newpass1"));
+        else if (action == QLatin1String("reset"))
+            client->resetPassword(phone, smsCode, QStringLiteral("changed1"), QStringLiteral("changed1"));
+        else
+            client->resetPassword(phone, QStringLiteral("000000"), QStringLiteral("changed1"), QStringLiteral("changed1"));
+    }
+
+    static QString pathOf(const QString &action)
+    {
+        if (action.contains(QLatin1String("password")))
+            return QStringLiteral("/passport/sms/login");
+        if (action == QLatin1String("wrong code"))
+            return QStringLiteral("/passport/sms/verify");
+        if (action == QLatin1String("registration"))
+            return QStringLiteral("/passport/sms/register");
+        return QStringLiteral("/passport/sms/appresetpassword");
+    }
+
     void installSignInReply(const QJsonObject &data)
     {
         m_fake->addRoute(QStringLiteral("/passport/sms/login"), FakeService::Access::Open,
@@ -528,6 +557,62 @@ private Q_SLOTS:
         client->sendCode(phone, QStringLiteral("login")); // not a sign-in
         QTRY_COMPARE(signedIn.size(), 1);
         QCOMPARE(signedIn.at(0).at(0).toString(), QStringLiteral("refresh"));
+    }
+
+    // Of the sign-ins the user begins, and of the password resets, only the
+    // latest counts: the reply to one given up before it is dropped, whichever
+    // comes first. The dialog matches replies by operation alone.
+    void earlierRequestOfTheSameKindIsDropped_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("wrong password, then the right one")
+            << "wrong password" << "password" << QStringList{"authenticated login_password"} << "login_password";
+        QTest::newRow("right password, then a wrong code")
+            << "password" << "wrong code" << QStringList{"failed login_sms"} << "login_password";
+        QTest::newRow("registration, then a password sign-in")
+            << "registration" << "password" << QStringList{"authenticated login_password"} << "register";
+        QTest::newRow("reset with a wrong code, then a good one")
+            << "reset with a wrong code" << "reset" << QStringList{"reset"} << "reset_password";
+        QTest::newRow("a sign-in and a reset both count")
+            << "password" << "reset" << QStringList{"authenticated login_password", "reset"} << QString();
+    }
+
+    void earlierRequestOfTheSameKindIsDropped()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QStringList, outcomes);
+        QFETCH(QString, dropped);
+        auto client = attachedClient();
+        QStringList seen;
+        connect(client.get(), &AuthApi::authenticated, this,
+                [&](const QString &operation) { seen << QStringLiteral("authenticated ") + operation; });
+        connect(client.get(), &AuthApi::requestFailed, this,
+                [&](const QString &operation) { seen << QStringLiteral("failed ") + operation; });
+        connect(client.get(), &AuthApi::passwordResetSucceeded, this, [&] { seen << QStringLiteral("reset"); });
+        MessageCapture messages;
+
+        // The first reply comes after the second request went out, and before its reply.
+        m_fake->setFault(pathOf(first), FakeFault::delay(1500));
+        begin(client.get(), first);
+        QVERIFY(waitForRequests(1));
+        m_fake->clearFaults();
+        m_fake->setFault(pathOf(second), FakeFault::delay(3000));
+        begin(client.get(), second);
+
+        const QString droppedLine = QStringLiteral("[Auth] 已忽略被新请求取代的回复 operation=");
+        const int expected = outcomes.size() + (dropped.isEmpty() ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size() + messages.matching(droppedLine).size(), expected, 15000);
+        QTest::qWait(100);
+        QCOMPARE(QSet<QString>(seen.begin(), seen.end()), QSet<QString>(outcomes.begin(), outcomes.end()));
+        QCOMPARE(seen.size(), outcomes.size());
+        if (!dropped.isEmpty())
+            QCOMPARE(messages.matching(droppedLine + dropped + QStringLiteral(" #")).size(), 1);
+        // A dropped sign-in stores nothing either.
+        QCOMPARE(QSettings().contains(QStringLiteral("auth/token")), seen.contains(QStringLiteral("authenticated login_password")));
     }
 
     // The configuration folder turns read-only after the key was made: the

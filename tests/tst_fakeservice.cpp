@@ -111,6 +111,7 @@ private slots:
     void faults_data();
     void faults();
     void delayedAnswerArrivesLate();
+    void delayedAnswersCanBeSentAtOnce();
     void noAnswerKeepsTheConnectionOpen();
     void clearedFaultRestoresTheAnswer();
 
@@ -286,6 +287,29 @@ void FakeServiceTest::delayedAnswerArrivesLate()
     QVERIFY(clock.elapsed() >= 280);
     QCOMPARE(answer.code(), 1);
     QVERIFY(answer.data().contains("groups"));
+}
+
+void FakeServiceTest::delayedAnswersCanBeSentAtOnce()
+{
+    // A failure held back on one path and a success on another.
+    m_service->setFault("/api/user/gamelist/pc/detail", FakeFault::delay(600000));
+    m_service->setFault("/api/user/gamelist/common", FakeFault::delay(600000));
+    QNetworkRequest detail(QUrl(m_service->baseUrl().toString() + "/api/user/gamelist/pc/detail"));
+    detail.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *failing = m_network->post(detail, QByteArray(R"({"package_name":"no.such","country":"国服"})"));
+    QNetworkRequest common(QUrl(m_service->baseUrl().toString() + "/api/user/gamelist/common"));
+    common.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *succeeding = m_network->post(common, QByteArray("{}"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->requests().size(), 2, 10000);
+    QVERIFY(!failing->isFinished() && !succeeding->isFinished());
+
+    m_service->answerDelayedNow();
+    const Answer failure = answerOf(failing);
+    QCOMPARE(failure.code(), 0);
+    QCOMPARE(failure.msg(), QStringLiteral("game not found"));
+    const Answer success = answerOf(succeeding);
+    QCOMPARE(success.code(), 1);
+    QVERIFY(success.data().contains("groups"));
 }
 
 void FakeServiceTest::noAnswerKeepsTheConnectionOpen()

@@ -4,7 +4,8 @@ import Vessin
 
 // The text input of the sign-in forms: a rounded box with a line icon and,
 // where a form asks for it, the SMS code button with its countdown. It checks
-// nothing and reacts to no key; the forms read and write its text.
+// nothing and reacts to no key; the forms read and write its text. Hidden, it
+// gives up the keyboard focus, so that typing never edits a field out of sight.
 Item {
     id: root
 
@@ -12,6 +13,9 @@ Item {
     property alias inputFocus: input.focus
     property int echoMode: TextInput.Normal
     property int maximumLength: 32767
+    // The length limit counts the text without the blanks around it, as the
+    // forms send it: a phone number pasted with a space in front still fits.
+    property bool countTrimmed: false
     property string placeholderText: ""
     property string iconName: ""
     property bool actionVisible: false
@@ -36,6 +40,30 @@ Item {
             cooldownTimer.restart()
     }
 
+    // The input's own limit, counted without the blanks around the text: an
+    // entry into a full field is refused, a longer one is cut at its end.
+    function keepWithinLimit() {
+        const entered = input.text
+        if (entered.trim().length <= maximumLength) {
+            input.acceptedText = entered
+            return
+        }
+        const cursor = input.cursorPosition
+        const accepted = input.acceptedText
+        if (accepted.trim().length >= maximumLength) {
+            input.text = accepted
+            input.cursorPosition = Math.max(0, cursor - (entered.length - accepted.length))
+        } else {
+            input.text = entered.slice(0, entered.search(/\S|$/) + maximumLength)
+            input.cursorPosition = Math.min(cursor, input.text.length)
+        }
+    }
+
+    onVisibleChanged: {
+        if (!visible)
+            input.focus = false
+    }
+
     implicitWidth: 348
     implicitHeight: 48
 
@@ -58,14 +86,21 @@ Item {
         id: input
         objectName: "input"
         anchors.fill: parent
+        // The text last kept by keepWithinLimit.
+        property string acceptedText: ""
+
         echoMode: root.echoMode
-        maximumLength: root.maximumLength
+        maximumLength: root.countTrimmed ? 32767 : root.maximumLength
         placeholderText: root.placeholderText
         color: root.ink
         placeholderTextColor: root.ink4
         font.pixelSize: 14
         leftPadding: 45
         rightPadding: root.actionVisible ? 118 : 14
+        onTextChanged: {
+            if (root.countTrimmed)
+                root.keepWithinLimit()
+        }
 
         background: Rectangle {
             radius: 12

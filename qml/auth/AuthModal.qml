@@ -160,6 +160,8 @@ Item {
     onApiChanged: loginView.autoLogin = storedAutoLogin()
     Component.onCompleted: loginView.autoLogin = storedAutoLogin()
 
+    // The client drops the reply to a sign-in or reset given up for a newer
+    // one, so a reply of the pending operation is the pending request's own.
     Connections {
         target: root.api
 

@@ -35,6 +35,7 @@ Item {
         y: 78
         width: root.width - 52
         maximumLength: 11
+        countTrimmed: true
         placeholderText: "请输入注册手机号"
         iconName: "phone"
         ink: root.ink

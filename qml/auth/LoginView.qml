@@ -88,6 +88,7 @@ Item {
         y: 136
         width: root.width - 52
         maximumLength: 11
+        countTrimmed: true
         placeholderText: "请输入手机号"
         iconName: "phone"
         ink: root.ink

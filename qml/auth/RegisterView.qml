@@ -36,6 +36,7 @@ Item {
         y: 78
         width: root.width - 52
         maximumLength: 11
+        countTrimmed: true
         placeholderText: "请输入手机号"
         iconName: "phone"
         ink: root.ink

@@ -127,6 +127,11 @@ void FakeServiceProbe::delayAnswers(const QString &path, int milliseconds)
     m_service->setFault(path, FakeFault::delay(milliseconds));
 }
 
+void FakeServiceProbe::answerDelayedNow()
+{
+    m_service->answerDelayedNow();
+}
+
 void FakeServiceProbe::neverAnswer(const QString &path)
 {
     m_service->setFault(path, FakeFault::noAnswer());

@@ -53,6 +53,8 @@ public:
     Q_INVOKABLE void failWithStatus(const QString &path, int httpStatus, const QString &body = QString());
     Q_INVOKABLE void answerWithRawBody(const QString &path, const QString &body);
     Q_INVOKABLE void delayAnswers(const QString &path, int milliseconds);
+    // Sends the answers that delayAnswers still holds back, on every path.
+    Q_INVOKABLE void answerDelayedNow();
     Q_INVOKABLE void neverAnswer(const QString &path);
     Q_INVOKABLE void dropConnections(const QString &path);
     Q_INVOKABLE void clearFault(const QString &path);

@@ -285,7 +285,23 @@ TestCase {
             { tag: "1048575", value: 1048575, expected: "1024 K/s" },
             { tag: "1048576", value: 1048576, expected: "1.0 M/s" },
             { tag: "10485759", value: 10485759, expected: "10.0 M/s" },
-            { tag: "10485760", value: 10485760, expected: "10 M/s" }
+            { tag: "10485760", value: 10485760, expected: "10 M/s" },
+            // The exact value of the argument decides, halves up. Most of
+            // these lie a hair below or above a half step, where a quotient
+            // scaled by ten before rounding lands on the half and goes up.
+            { tag: "0.49999999999999994", value: 0.49999999999999994, expected: "0 B/s" },
+            { tag: "0.5", value: 0.5, expected: "1 B/s" },
+            { tag: "1177.6 lies below 1.15 K", value: 1177.6, expected: "1.1 K/s" },
+            { tag: "the double after 1177.6", value: 1177.6000000000001, expected: "1.2 K/s" },
+            { tag: "1280 is 1.25 K exactly", value: 1280, expected: "1.3 K/s" },
+            { tag: "102246.4 lies below 99.85 K", value: 102246.4, expected: "99.8 K/s" },
+            { tag: "102912 is 100.5 K exactly", value: 102912, expected: "101 K/s" },
+            { tag: "102911.99999999999", value: 102911.99999999999, expected: "100 K/s" },
+            { tag: "1205862.4 lies below 1.15 M", value: 1205862.4, expected: "1.1 M/s" },
+            { tag: "1310720 is 1.25 M exactly", value: 1310720, expected: "1.3 M/s" },
+            { tag: "10433331.2 lies below 9.95 M", value: 10433331.2, expected: "9.9 M/s" },
+            { tag: "11010048 is 10.5 M exactly", value: 11010048, expected: "11 M/s" },
+            { tag: "11010047.999999998", value: 11010047.999999998, expected: "10 M/s" }
         ]
     }
 

@@ -10,6 +10,7 @@ TestCase {
     when: windowShown
 
     readonly property string detailPath: "/api/user/gamelist/pc/detail"
+    readonly property string pagePath: "/api/user/gamelist/pc/page"
 
     Component {
         id: mainComponent
@@ -25,8 +26,16 @@ TestCase {
         tryCompare(gameListApi, "busy", false, 10000)
     }
 
+    // A test that gave the store a catalogue page of its own sets this.
+    property bool pageReplaced: false
+
     function cleanup() {
         fakeService.clearFaults()
+        if (pageReplaced) {
+            pageReplaced = false
+            gameListApi.loadPage(1, "", "")
+            tryVerify(function() { return globalData.games.length > 1 }, 10000)
+        }
     }
 
     function createWindow() {
@@ -165,8 +174,10 @@ TestCase {
         compare(window.gameDetailLoading, false)
         window.requestGameDetail(game, "start-without-ip-list")
         compare(window.gameDetailLoading, true)
-        // A second request for the outstanding key sends nothing.
+        // A second request for the outstanding key sends nothing: the window
+        // itself holds it back (it would log a second request).
         window.requestGameDetail(game, "start-without-ip-list")
+        compare(logged(window, "[UI] 请求游戏详情 reason=start-without-ip-list").length, 1)
         tryCompare(window, "gameDetailLoading", false, 10000)
         compare(detailRequestsFor(game.package_name).length, 2)
         // A game that has addresses is never asked for.
@@ -219,20 +230,83 @@ TestCase {
         compare(failure[0].error, true)
     }
 
-    function test_replyForAnotherGameClearsTheFlag() {
-        // A reply that names another package than the one asked for: the key
-        // it names is recorded, the current game stays, and the flag clears
-        // once the catalogue client has nothing pending.
+    function test_replyForAnotherGame_data() {
+        return [
+            { tag: "another package", packageName: "com.example.other", country: "美服" },
+            { tag: "another region of the same package", packageName: "", country: "另一区" }
+        ]
+    }
+
+    // A reply that names another game than the one asked for: the key it
+    // names is recorded, the current game stays as it is, and the flag
+    // clears once the catalogue client has nothing pending.
+    function test_replyForAnotherGame(data) {
         var window = createWindow()
         var game = freshGame(window)
-        fakeService.answerWithRawBody(detailPath,
-            '{"code":1,"msg":"ok","data":{"id":999,"title":"别的游戏","package_name":"com.example.other","country":"美服","ip_list":["192.0.2.9"]}}')
+        var packageName = data.packageName || game.package_name
+        fakeService.answerWithRawBody(detailPath, JSON.stringify({
+            code: 1, msg: "ok",
+            data: { id: 999, title: "别的游戏", package_name: packageName, country: data.country, ip_list: ["192.0.2.9"] }
+        }))
         window.chooseGame(game)
         compare(window.gameDetailLoading, true)
-        tryVerify(function() { return window.loadedGameDetailKeys["com.example.other\u001f美服"] === true }, 10000)
+        tryVerify(function() { return window.loadedGameDetailKeys[packageName + "\u001f" + data.country] === true }, 10000)
         tryCompare(window, "gameDetailLoading", false, 5000)
         compare(window.selectedGame.package_name, game.package_name)
+        compare(window.selectedGame.country, game.country)
         compare(window.gameIpList(window.selectedGame).length, 0)
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function test_newPageKeepsTheHeldAddresses_data() {
+        return [
+            { tag: "the page's record names the same detail", otherRegion: false },
+            { tag: "the page's record names another region", otherRegion: true }
+        ]
+    }
+
+    // A new catalogue page replaces the current game's record by one without
+    // addresses: those its detail brought stay, unless the record now names
+    // another detail, which is then asked for.
+    function test_newPageKeepsTheHeldAddresses(data) {
+        var window = createWindow()
+        var game = window.allKnownGames[10]
+        verify(!globalData.commonGames.some(function(common) { return common.id === game.id }), "a game of the page only")
+        window.chooseGame(game)
+        tryVerify(function() { return window.gameIpList(window.selectedGame).length > 0 }, 10000)
+        var addresses = window.gameIpList(window.selectedGame)
+        if (data.otherRegion) {
+            pageReplaced = true
+            fakeService.answerWithRawBody(pagePath, JSON.stringify({
+                code: 1, msg: "ok",
+                data: { list: [{ id: game.id, title: game.name, package_name: game.package_name, country: "另一区" }],
+                        categories: [], page: 1, page_size: 12, total: 1, total_pages: 1 }
+            }))
+        }
+        fakeService.clearRequests()
+        var pages = createTemporaryObject(spyComponent, testCase, { target: globalData, signalName: "gamesChanged" })
+        gameListApi.loadPage(1, "", "")
+        tryCompare(pages, "count", 1, 10000)
+        pages.target = null
+        var record = window.gamesById[String(game.id)]
+        compare(window.gameIpList(record).length, 0)
+        compare(window.gameId, String(game.id))
+        if (!data.otherRegion) {
+            compare(window.gameIpList(window.selectedGame), addresses)
+            compare(window.gameDetailLoading, false)
+            wait(100)
+            compare(detailRequestsFor(game.package_name).length, 0)
+            return
+        }
+        compare(window.selectedGame.country, "另一区")
+        compare(window.gameIpList(window.selectedGame).length, 0)
+        compare(window.gameDetailKey, game.package_name + "\u001f另一区")
+        tryCompare(window, "gameDetailLoading", false, 10000)
+        compare(detailRequestsFor(game.package_name)[0].body.country, "另一区")
     }
 
     function test_gameIpList_data() {

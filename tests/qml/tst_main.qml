@@ -442,8 +442,13 @@ TestCase {
         var window = shownWindow()
         var bubble = child(window, "toastBubble")
         var icon = findChild(bubble, "toastIcon")
+        // The lifetime itself, which no wait on a loaded machine can pin down.
+        var timer = findChild(window, "toastTimer")
+        compare(timer.interval, 2400)
+        compare(timer.repeat, false)
         compare(bubble.visible, false)
         window.toast("第一条", true)
+        compare(timer.running, true)
         compare(bubble.visible, true)
         verify(Qt.colorEqual(icon.color, window.accent))
         wait(1000)

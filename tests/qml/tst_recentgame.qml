@@ -52,6 +52,26 @@ TestCase {
         compare(String(window.selectedGame.id), "val")
     }
 
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function test_restoredGameThatNoListHoldsStays() {
+        tryVerify(function() { return globalData.commonGamesLoaded && globalData.gamePageLoaded }, 10000)
+        globalData.saveRecentBoostedGame({ id: "cs2", name: "反恐精英2", country: "亚服" })
+        var window = createTemporaryObject(mainComponent, testCase)
+        verify(window)
+        verify(window.gamesById["cs2"] === undefined)
+        var lists = createTemporaryObject(spyComponent, testCase, { target: globalData, signalName: "commonGamesChanged" })
+        gameListApi.loadCommon()
+        tryCompare(lists, "count", 1, 10000)
+        lists.target = null
+        compare(window.gameId, "cs2")
+        compare(window.server, "亚服")
+        compare(window.selectedGame.name, "反恐精英2")
+    }
+
     function test_restoreAsksForTheDetail_data() {
         return [
             { tag: "without addresses", addresses: undefined, requests: 1 },

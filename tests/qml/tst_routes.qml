@@ -35,6 +35,10 @@ TestCase {
 
     function cleanup() {
         fakeService.clearFaults()
+        // Nothing held back may reach a later test.
+        fakeService.answerDelayedNow()
+        singBoxManager.stop()
+        tryCompare(singBoxManager, "running", false, 10000)
     }
 
     function createWindow() {
@@ -159,17 +163,113 @@ TestCase {
         compare(window.selectedNode.id, second.id + "-sh")
     }
 
-    function test_configurationForAnotherNode() {
-        var window = windowWithRoutes(4)
+    function outbound(tag) {
+        return { outbounds: [{ type: "direct", tag: tag }] }
+    }
+
+    function test_configurationForAnotherNode_data() {
+        return [
+            { tag: "another node", gameIndex: 4, routes: null },
+            // The reply names the other node by its request key, its id;
+            // the selection's node_id is no claim on it.
+            { tag: "another node whose id is the selection's node_id", gameIndex: 7,
+              routes: [route("a", false, { node_id: "b", node_config: outbound("a") }),
+                       route("b", false, { node_config: outbound("b") })] }
+        ]
+    }
+
+    function test_configurationForAnotherNode(data) {
+        var window = createWindow()
+        var game = knownGame(window, data.gameIndex)
+        if (data.routes)
+            verify(fakeService.setRoutes(game.package_name, data.routes))
+        window.chooseGame(game)
+        tryCompare(window, "routesLoading", false, 10000)
+        tryCompare(window, "routeConfigLoading", false, 10000)
         var selected = window.selectedNode
+        var selectedConfig = window.selectedRouteConfig()
+        verify(selectedConfig.length > 0)
         var other = window.nodes[1]
         verify(other.config === undefined)
         window.requestNodeConfig(other, "test")
         tryVerify(function() { return window.nodes[1].config !== undefined }, 10000)
         compare(window.selectedNode.id, selected.id)
         compare(window.line, selected.name)
+        compare(window.selectedRouteConfig(), selectedConfig)
+        compare(JSON.stringify(window.nodes[0].config), selectedConfig)
         // That reply was not for the selection, so the flag is left alone.
         compare(window.routeConfigLoading, true)
+    }
+
+    // A game the service does not know: its route request fails ("game not
+    // found"). It carries its addresses, so nothing else is asked for it.
+    readonly property var unknownGame: ({ id: "left-game", name: "已离开的游戏", package_name: "com.vessin.test.left",
+                                          country: "国服", ip_list: ["192.0.2.250"] })
+
+    function test_lateFailureOfAnEarlierRequest_data() {
+        return [
+            { tag: "route list of a game left", path: nodeListPath, accelerate: false },
+            { tag: "route list of a game left, while accelerating", path: nodeListPath, accelerate: true },
+            { tag: "node configuration of a game left", path: nodeConfigPath, accelerate: false }
+        ]
+    }
+
+    function test_lateFailureOfAnEarlierRequest(data) {
+        if (data.accelerate && !harness.privateNetwork())
+            skip("the engine's routes need a network namespace of the test's own (run as root)")
+        var window = createWindow()
+        var failures = createTemporaryObject(spyComponent, testCase,
+                                             { target: acceleratorApi, signalName: "requestFailed" })
+        // The earlier request's answer, a failure, is held back until the test lets it go.
+        fakeService.delayAnswers(data.path, 600000)
+        var held = fakeService.requestsTo(data.path).length + 1
+        if (data.path === nodeListPath) {
+            window.chooseGame(unknownGame)
+        } else {
+            window.chooseGame(knownGame(window, 1))
+            tryCompare(window, "routesLoading", false, 10000)
+            window.requestNodeConfig({ id: "gone", name: "已下线", web_url: "gone.node.vessin.invalid" }, "test")
+            held += 1
+        }
+        tryVerify(function() { return fakeService.requestsTo(data.path).length === held }, 10000)
+        fakeService.clearFault(data.path)
+
+        var current = knownGame(window, 3)
+        window.chooseGame(current)
+        tryCompare(window, "routesLoading", false, 10000)
+        tryCompare(window, "routeConfigLoading", false, 10000)
+        tryCompare(window, "gameDetailLoading", false, 10000)
+        if (data.accelerate) {
+            window.toggleBoost()
+            tryCompare(window, "boosting", true, 20000)
+        }
+        compare(failures.count, 0)
+        var nodes = window.nodes
+        var selected = window.selectedNode
+        compare(nodes.length, 3)
+        verify(window.selectedRouteConfig().length > 0)
+        window.toast("")
+        window.singBoxLogs = []
+
+        fakeService.answerDelayedNow()
+        tryCompare(failures, "count", 1, 10000)
+        compare(window.nodes, nodes)
+        compare(window.selectedNode, selected)
+        compare(window.line, selected.name)
+        compare(window.routeError, "")
+        compare(window.routesLoading, false)
+        compare(window.routeConfigLoading, false)
+        compare(window.toastText, "")
+        compare(window.boosting, data.accelerate)
+        if (data.path === nodeListPath) {
+            compare(logged(window, "[UI] AcceleratorApi 失败").length, 0)
+            compare(logged(window, "[UI] 忽略过期线路失败")[0].text,
+                    "[UI] 忽略过期线路失败 op=accelerator_node_list message=game not found")
+        } else {
+            compare(logged(window, "[UI] 节点配置失败").length, 0)
+            compare(logged(window, "[UI] 忽略过期节点配置失败")[0].text, "[UI] 忽略过期节点配置失败 message=node not found")
+        }
+        failures.target = null
     }
 
     function test_staleConfigurationIsDropped() {

@@ -235,25 +235,42 @@ FakeService::Answer FakeService::answer(const FakeRequest &request)
                   envelopeBytes(reply.envelope(QDateTime::currentSecsSinceEpoch()))};
 }
 
+struct FakeService::DelayedAnswer
+{
+    QHttpServerResponder responder;
+    QPointer<QTcpSocket> connection;
+    Answer answer;
+};
+
 void FakeService::respond(const QHttpServerRequest &request, QTcpSocket *socket,
                           const Answer &answer, int delayMs)
 {
-    const auto status = QHttpServerResponder::StatusCode(answer.httpStatus);
     if (delayMs <= 0) {
+        const auto status = QHttpServerResponder::StatusCode(answer.httpStatus);
         FakeHttpListener::responderFor(request, socket).write(answer.body, answer.contentType, status);
         return;
     }
-    auto responder = std::make_shared<QHttpServerResponder>(
-        FakeHttpListener::responderFor(request, socket));
-    m_delayedAnswers.append(responder);
-    const std::weak_ptr<QHttpServerResponder> pending = responder;
-    const QPointer<QTcpSocket> connection = socket;
-    QTimer::singleShot(delayMs, this, [this, pending, connection, answer, status]() {
-        const auto responder = pending.lock();
-        if (!responder)
-            return;
-        if (connection)
-            responder->write(answer.body, answer.contentType, status);
-        m_delayedAnswers.removeOne(responder);
+    auto delayed = std::make_shared<DelayedAnswer>(
+        DelayedAnswer{FakeHttpListener::responderFor(request, socket), socket, answer});
+    m_delayedAnswers.append(delayed);
+    const std::weak_ptr<DelayedAnswer> pending = delayed;
+    QTimer::singleShot(delayMs, this, [this, pending]() {
+        if (const auto delayed = pending.lock())
+            sendDelayed(delayed);
     });
+}
+
+void FakeService::sendDelayed(const std::shared_ptr<DelayedAnswer> &delayed)
+{
+    m_delayedAnswers.removeOne(delayed);
+    if (delayed->connection)
+        delayed->responder.write(delayed->answer.body, delayed->answer.contentType,
+                                 QHttpServerResponder::StatusCode(delayed->answer.httpStatus));
+}
+
+void FakeService::answerDelayedNow()
+{
+    const auto pending = m_delayedAnswers;
+    for (const auto &delayed : pending)
+        sendDelayed(delayed);
 }

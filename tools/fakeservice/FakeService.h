@@ -58,6 +58,8 @@ public:
     void setFault(const QString &path, const FakeFault &fault);
     void clearFault(const QString &path);
     void clearFaults();
+    // Sends every answer that a delay is still holding back, now.
+    void answerDelayedNow();
 
     // Every request received, in order.
     QList<FakeRequest> requests() const;
@@ -90,8 +92,10 @@ private:
     void handle(const QHttpServerRequest &request, QTcpSocket *socket);
     void servePicture(const QHttpServerRequest &request, QTcpSocket *socket);
     Answer answer(const FakeRequest &request);
+    struct DelayedAnswer;
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const Answer &answer,
                  int delayMs);
+    void sendDelayed(const std::shared_ptr<DelayedAnswer> &delayed);
 
     std::unique_ptr<FakeHttpListener> m_listener;
     quint16 m_port = 0;
@@ -102,5 +106,5 @@ private:
     QList<FakeRequest> m_requests;
     QSet<QString> m_seenNonces;
     int m_timestampToleranceSeconds = 300;
-    QList<std::shared_ptr<QHttpServerResponder>> m_delayedAnswers;
+    QList<std::shared_ptr<DelayedAnswer>> m_delayedAnswers;
 };

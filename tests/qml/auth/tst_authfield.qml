@@ -117,13 +117,25 @@ Item {
             compare(child(field, "actionButton").opacity, data.seconds > 0 ? 0.55 : 1)
         }
 
+        // A timer never fires early, so these lower bounds hold however slow
+        // the machine is; a faster tick cannot meet them.
         function test_countdownTicksOncePerSecond() {
             var field = makeField()
+            var decreases = []
+            field.cooldownSecondsChanged.connect(function() {
+                if (field.cooldownSeconds < 60)
+                    decreases.push({ seconds: field.cooldownSeconds, at: Date.now() })
+            })
+            var started = Date.now()
             field.startCooldown(60)
             var label = child(field, "actionLabel")
             compare(label.text, "60 秒")
-            tryCompare(label, "text", "59 秒", 3000)
-            tryCompare(label, "text", "58 秒", 3000)
+            tryCompare(field, "cooldownSeconds", 57, 10000)
+            compare(label.text, "57 秒")
+            compare(decreases.map(function(d) { return d.seconds }), [59, 58, 57])
+            for (var i = 0; i < decreases.length; ++i)
+                verify(decreases[i].at - started >= (i + 1) * 1000 - 150,
+                       decreases[i].seconds + " after " + (decreases[i].at - started) + " ms")
         }
 
         function test_countdownEndsReady() {
@@ -150,13 +162,29 @@ Item {
             verify(field.inputFocus)
         }
 
+        // Restarted in the middle of a second, the countdown waits a full
+        // second before its next step instead of keeping the old beat.
         function test_restartBeginsAgainAtTheFullCount() {
             var field = makeField()
-            field.startCooldown(3)
-            tryCompare(field, "cooldownSeconds", 2, 3000)
+            var changedAt = 0
+            field.cooldownSecondsChanged.connect(function() { changedAt = Date.now() })
             field.startCooldown(60)
+            tryCompare(field, "cooldownSeconds", 59, 3000)
+            // Well inside a second; a machine that oversleeps tries the next one.
+            var restartedAt = 0
+            for (var attempt = 0; attempt < 20 && !restartedAt; ++attempt) {
+                wait(600)
+                var sinceStep = Date.now() - changedAt
+                if (sinceStep >= 450 && sinceStep <= 900) {
+                    restartedAt = Date.now()
+                    field.startCooldown(60)
+                }
+            }
+            verify(restartedAt > 0, "no restart in the middle of a second")
             compare(field.cooldownSeconds, 60)
             compare(child(field, "cooldownTimer").running, true)
+            tryCompare(field, "cooldownSeconds", 59, 3000)
+            verify(changedAt - restartedAt >= 850, "next step " + (changedAt - restartedAt) + " ms after the restart")
         }
 
         function test_negativeDuringACountdownMakesTheButtonReady() {
@@ -182,6 +210,52 @@ Item {
             compare(field.text, "ab 12345678")
             field.text = "123456789012345"
             compare(field.text, "12345678901")
+        }
+
+        // With countTrimmed the limit counts the text without the blanks
+        // around it; an entry into a full field is refused, a longer one cut.
+        function test_limitCountsTheTrimmedText_data() {
+            function paste(text) {
+                return function() {
+                    verify(globalData.copyToClipboard(text))
+                    keySequence(StandardKey.Paste)
+                }
+            }
+            function type(keys) {
+                return function() {
+                    for (var i = 0; i < keys.length; ++i)
+                        keyClick(keys[i])
+                }
+            }
+            return [
+                { tag: "paste with a blank before", act: paste(" 13800138000"), text: " 13800138000", cursor: 12 },
+                { tag: "paste with blanks around", act: paste("\t13800138000\u3000"), text: "\t13800138000\u3000" },
+                { tag: "paste of 15 digits", act: paste("138001380001234"), text: "13800138000", cursor: 11 },
+                { tag: "paste of 15 digits after a blank", act: paste(" 138001380001234"), text: " 13800138000" },
+                { tag: "paste over a full field", before: "13800138000",
+                  act: function() { keySequence(StandardKey.SelectAll); paste(" 13900139000")() },
+                  text: " 13900139000", cursor: 12 },
+                { tag: "twelfth digit", act: type("138001380009"), text: "13800138000", cursor: 11 },
+                { tag: "digit into a full field's start", before: "13800138000", cursor0: 0, act: type("9"),
+                  text: "13800138000", cursor: 0 },
+                { tag: "blank inside a full field", before: "13800138000", cursor0: 3, act: type(" "),
+                  text: "13800138000", cursor: 3 },
+                { tag: "written text", act: function(f) { f.text = "123456789012345" }, text: "12345678901" }
+            ]
+        }
+
+        function test_limitCountsTheTrimmedText(data) {
+            var field = makeField({ maximumLength: 11, countTrimmed: true, actionVisible: false })
+            var input = child(field, "input")
+            field.text = data.before || ""
+            mouseClick(field, 100, 24)
+            verify(field.inputFocus)
+            if (data.cursor0 !== undefined)
+                input.cursorPosition = data.cursor0
+            data.act(field)
+            compare(field.text, data.text)
+            if (data.cursor !== undefined)
+                compare(input.cursorPosition, data.cursor)
         }
 
         function test_passwordEchoMasksTheText() {

@@ -223,16 +223,31 @@ Item {
         }
 
         // A client without a transport fails during the call: the failure finds
-        // the request already pending and ends it.
-        function test_failureDuringTheCall() {
-            api.answer = function(name) { api.requestFailed("login_password", "网络管理器未初始化") }
-            modal.submitLogin(true, phone, "", "secret7", true)
+        // the request, or the code request, already pending and ends it, so
+        // the same button works again at once.
+        function test_failureDuringTheCall_data() {
+            return [
+                { tag: "password sign-in", operation: "login_password", call: "loginPassword",
+                  act: function(m) { m.submitLogin(true, testCase.phone, "", "secret7", true) } },
+                { tag: "login code", operation: "send_code", call: "sendCode",
+                  act: function(m) { m.sendCode(testCase.phone, "login") } },
+                { tag: "registration code", operation: "send_code", call: "sendCode",
+                  act: function(m) { m.sendCode(testCase.phone, "register") } },
+                { tag: "reset code", operation: "send_reset_code", call: "sendResetCode",
+                  act: function(m) { m.sendResetCode(testCase.phone) } }
+            ]
+        }
+
+        function test_failureDuringTheCall(data) {
+            api.answer = function(name) { api.requestFailed(data.operation, "网络管理器未初始化") }
+            data.act(modal)
             compare(modal.requestPending, false)
             compare(modal.pendingOperation, "")
+            compare(modal.pendingCodeScene, "")
             compare(lastToast(), ["网络管理器未初始化", true])
             api.answer = null
-            modal.submitLogin(true, phone, "", "secret7", true)
-            compare(callNames(), ["loginPassword", "loginPassword"])
+            data.act(modal)
+            compare(callNames(), [data.call, data.call])
         }
 
         function test_codeRequestSlot() {

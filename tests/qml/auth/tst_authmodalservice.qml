@@ -25,6 +25,8 @@ Item {
             ThemeBackdrop {
                 id: backdrop
                 property alias modal: modal
+                // Hidden as the window hides it: on the close button and on a success.
+                property bool shown: true
                 anchors.fill: parent
 
                 Rectangle {
@@ -35,6 +37,7 @@ Item {
                 AuthModal {
                     id: modal
                     anchors.fill: parent
+                    visible: backdrop.shown
                     api: passportApi
                     lightMode: backdrop.lightMode
                     ink: backdrop.ink
@@ -43,6 +46,9 @@ Item {
                     ink4: backdrop.ink4
                     primary: backdrop.primary
                     accent: backdrop.accent
+                    onClosed: backdrop.shown = false
+                    onLoginSucceeded: backdrop.shown = false
+                    onRegistrationSucceeded: backdrop.shown = false
                 }
             }
         }
@@ -72,6 +78,7 @@ Item {
         }
 
         function cleanup() {
+            fakeService.clearFaults()
             passportApi.autoLoginEnabled = true
             if (globalData.loggedIn) {
                 globalData.clearSessionData()
@@ -133,6 +140,25 @@ Item {
         function expectSignedIn(spy, seen, phone) {
             tryCompare(spy, "count", 1, 10000)
             compare(seen.account, { loggedIn: true, phone: phone })
+        }
+
+        // Types over whatever the field holds.
+        function replaceText(name, text) {
+            var field = child(name)
+            mouseClick(field, 60, field.height / 2)
+            keySequence(StandardKey.SelectAll)
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+            compare(field.text, text)
+        }
+
+        function signInByPassword(password) {
+            click("loginView/passwordTab")
+            replaceText("loginView/phoneField", fakeService.demoPhone)
+            replaceText("loginView/passwordField", password)
+            if (!child("loginView").agree)
+                click("loginView/consentRow/box")
+            click("loginView/loginButton")
         }
 
         function putBackTheDemoPassword() {
@@ -304,6 +330,122 @@ Item {
             }
             harness.stopMessageCapture()
             verify(lines > 0, "the backend's own lines were captured")
+        }
+
+        // The close button abandons a sign-in that is still on its way. Its
+        // reply, arriving while the next one is awaited, is not that one's.
+        function test_abandonedSignInIsNotTakenForTheNext_data() {
+            return [
+                { tag: "wrong password abandoned, right one sent",
+                  first: "wrongpass", second: fakeService.demoPassword, signsIn: true },
+                { tag: "right password abandoned, wrong one sent",
+                  first: fakeService.demoPassword, second: "wrongpass", signsIn: false }
+            ]
+        }
+
+        function test_abandonedSignInIsNotTakenForTheNext(data) {
+            var path = "/passport/sms/login"
+            var logins = spyOn(modal, "loginSucceeded")
+            fakeService.delayAnswers(path, 1500)
+            signInByPassword(data.first)
+            waitForRequest(path)
+            click("closeButton")
+            compare(host.shown, false)
+            host.shown = true
+            // Answered after the first one.
+            fakeService.delayAnswers(path, 3000)
+            signInByPassword(data.second)
+            tryCompare(modal, "requestPending", false, 15000)
+            wait(50)
+            if (data.signsIn) {
+                compare(logins.count, 1)
+                compare(toasts.count, 0)
+                compare(globalData.loggedIn, true)
+            } else {
+                compare(logins.count, 0)
+                compare(toasts.count, 1)
+                compare(argsOf(toasts, 0), ["手机号或密码错误", true])
+                compare(globalData.loggedIn, false)
+                compare(host.shown, true)
+            }
+            compare(fakeService.requestsTo(path).length, 2)
+        }
+
+        // Keys typed after a form or the whole modal is hidden reach none of
+        // its fields.
+        function test_hiddenFieldsGiveUpTheFocus_data() {
+            return [
+                { tag: "立即注册", field: "loginView/phoneField", typed: "1380", key: "5",
+                  hide: function() { click("loginView/registerLink") } },
+                { tag: "password tab", field: "loginView/codeField", typed: "24", key: "6",
+                  hide: function() { click("loginView/passwordTab") } },
+                { tag: "forgot link", field: "loginView/passwordField", typed: "secret", key: "7",
+                  show: function() { click("loginView/passwordTab") },
+                  hide: function() { click("loginView/forgotLink") } },
+                { tag: "back from registration", field: "registerView/phoneField", typed: "139", key: "8",
+                  show: function() { click("loginView/registerLink") },
+                  hide: function() { click("registerView/backLink") } },
+                { tag: "back from the reset", field: "forgotView/confirmField", typed: "abc", key: "d",
+                  show: function() { click("loginView/passwordTab"); click("loginView/forgotLink") },
+                  hide: function() { click("forgotView/backLink") } },
+                { tag: "close button", field: "loginView/phoneField", typed: "1380", key: Qt.Key_Backspace,
+                  hide: function() { click("closeButton") } },
+                { tag: "sign-in", field: "loginView/passwordField", typed: fakeService.demoPassword, key: "x",
+                  after: "",
+                  show: function() {
+                      click("loginView/passwordTab")
+                      typeInto("loginView/phoneField", fakeService.demoPhone)
+                  },
+                  hide: function() {
+                      click("loginView/consentRow/box")
+                      click("loginView/loginButton")
+                      tryCompare(host, "shown", false, 10000)
+                  } }
+            ]
+        }
+
+        function test_hiddenFieldsGiveUpTheFocus(data) {
+            if (data.show)
+                data.show()
+            typeInto(data.field, data.typed)
+            verify(child(data.field + "/input").activeFocus)
+            data.hide()
+            verify(!child(data.field).visible)
+            keyClick(data.key)
+            compare(child(data.field).text, data.after !== undefined ? data.after : data.typed)
+            var fields = ["loginView/phoneField", "loginView/codeField", "loginView/passwordField",
+                          "registerView/phoneField", "registerView/codeField", "registerView/passwordField",
+                          "registerView/confirmField", "forgotView/phoneField", "forgotView/codeField",
+                          "forgotView/passwordField", "forgotView/confirmField"]
+            for (var i = 0; i < fields.length; ++i)
+                verify(!child(fields[i]).inputFocus, fields[i])
+        }
+
+        // The 11-digit limit counts a pasted phone without the blanks around
+        // it, and the service gets the phone.
+        function test_pastedPhoneWithBlanks_data() {
+            return [
+                { tag: "login", view: "loginView", pasted: " " + fakeService.demoPhone, scene: "login" },
+                { tag: "registration", view: "registerView", pasted: "\t13912340000 ", scene: "register",
+                  show: function() { click("loginView/registerLink") } },
+                { tag: "reset, ideographic space", view: "forgotView", pasted: "\u3000" + fakeService.demoPhone,
+                  show: function() { click("loginView/passwordTab"); click("loginView/forgotLink") } }
+            ]
+        }
+
+        function test_pastedPhoneWithBlanks(data) {
+            if (data.show)
+                data.show()
+            verify(globalData.copyToClipboard(data.pasted))
+            var field = child(data.view + "/phoneField")
+            mouseClick(field, 60, field.height / 2)
+            keySequence(StandardKey.Paste)
+            compare(field.text, data.pasted)
+            var phone = data.pasted.trim()
+            click(data.view + "/codeField/actionButton")
+            var path = data.scene ? "/passport/sms/send" : "/passport/sms/appresetpassword/send"
+            compare(waitForRequest(path).body.phone, phone)
+            waitForCodeSent(data.view)
         }
 
         function test_screenshots_data() {
