@@ -3,6 +3,7 @@
 #include "clients/ServiceJson.h"
 #include "core/GlobalData.h"
 #include "core/HttpManager.h"
+#include "core/SettingsLocation.h"
 #include "platform/DataProtection.h"
 
 #include <QJsonDocument>
@@ -272,13 +273,17 @@ void AuthApi::saveSession(const QString &phone, const QJsonObject &data)
     QSettings settings;
     const QString deviceSecret = ServiceJson::text(data.value(QStringLiteral("device_secret")));
     const QString token = ServiceJson::text(data.value(QStringLiteral("token")));
+    // The settings of a run whose settings place was refused are not kept.
+    bool kept = SettingsLocation::isPersistent();
     if (!deviceSecret.isEmpty()) {
         const QString sealed = DataProtection::protect(deviceSecret);
+        kept = kept && !sealed.isEmpty();
         if (!sealed.isEmpty())
             settings.setValue(store()->settingsDeviceSecretKey(), sealed);
     }
     if (!token.isEmpty()) {
         const QString sealed = DataProtection::protect(token);
+        kept = kept && !sealed.isEmpty();
         if (!sealed.isEmpty())
             settings.setValue(store()->settingsTokenKey(), sealed);
     }
@@ -287,11 +292,16 @@ void AuthApi::saveSession(const QString &phone, const QJsonObject &data)
     settings.sync();
     // The service may already have revoked the token this write replaces, so
     // the next start will not find a usable sign-in.
-    if (settings.status() != QSettings::NoError)
+    if (settings.status() != QSettings::NoError) {
+        kept = false;
         qWarning().noquote() << QStringLiteral("[Auth] 登录信息保存失败，下次启动需要重新登录 path=%1 status=%2")
                                     .arg(settings.fileName(),
                                          QLatin1String(QMetaEnum::fromType<QSettings::Status>().valueToKey(
                                              settings.status())));
+    }
+    // The log alone would leave the user wondering at the next start.
+    if (!kept)
+        store()->warnAboutStorage(QStringLiteral("登录信息无法保存，下次启动需要重新登录"));
 }
 
 QString AuthApi::storedText(const QString &key) const

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cmath>
 #include <limits>
@@ -81,6 +82,38 @@ QString variantText(const QJsonValue &value)
     return value.toVariant().toString();
 }
 
+// A list member of a page: absent or null is an empty list, an array is the
+// list, anything else is not the service's format.
+bool isListOrNothing(const QVariant &value)
+{
+    return !value.isValid() || value.isNull() || value.typeId() == QMetaType::QVariantList;
+}
+
+// The page's data is an object (or absent), with arrays (or nothing) under
+// "list" and "categories": a page that is not would empty the catalogue.
+bool isPageFormat(const QVariantMap &response)
+{
+    const QVariant data = response.value(QStringLiteral("data"));
+    if (data.isValid() && !data.isNull() && data.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap page = data.toMap();
+    return isListOrNothing(page.value(QStringLiteral("list"))) && isListOrNothing(page.value(QStringLiteral("categories")));
+}
+
+// Pictures of the service are loaded only from the web, or from the program's
+// own resources: another scheme (file:, data:, a plain or relative path) would
+// have the views open whatever it names. Without one, the views show the
+// game's built-in picture.
+QString loadablePicture(const QString &address)
+{
+    const QUrl url(address.trimmed());
+    if (!url.isValid())
+        return {};
+    const QString scheme = url.scheme().toLower();
+    const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return web || scheme == QLatin1String("qrc") ? address : QString();
+}
+
 } // namespace
 
 GameListApi::GameListApi(QObject *parent)
@@ -120,10 +153,13 @@ void GameListApi::loadCommon()
 
 void GameListApi::loadPage(int page, const QString &category, const QString &keyword)
 {
-    const QJsonObject body{{QStringLiteral("category"), category.trimmed()},
-                           {QStringLiteral("keyword"), keyword.trimmed()},
+    const PageQuery query{category.trimmed(), keyword.trimmed()};
+    const QJsonObject body{{QStringLiteral("category"), query.category},
+                           {QStringLiteral("keyword"), query.keyword},
                            {QStringLiteral("page"), page < 1 ? 1 : page}};
-    send(operationPage, GlobalData::instance()->gameListPagePath(), body);
+    const quint64 id = send(operationPage, GlobalData::instance()->gameListPagePath(), body);
+    if (id != 0)
+        m_pendingPageQueries.insert(id, query);
 }
 
 void GameListApi::loadDetail(const QString &packageName, const QString &country)
@@ -179,11 +215,17 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
         m_detailKeysInFlight.remove(detail.value());
         m_pendingDetailKeys.erase(detail);
     }
+    const PageQuery query = m_pendingPageQueries.take(requestId);
     if (m_pending.lower())
         Q_EMIT busyChanged();
 
     if (!success) {
         Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("游戏列表请求失败") : errorMessage);
+        return;
+    }
+    if (operation == operationPage && !isPageFormat(response)) {
+        // The catalogue on display stays as it is.
+        Q_EMIT requestFailed(operation, QStringLiteral("服务器返回数据格式错误"));
         return;
     }
     const QVariantMap data = response.value(QStringLiteral("data")).toMap();
@@ -192,11 +234,15 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
     else if (operation == operationDetail)
         emitDetail(data);
     else
-        emitPage(data);
+        emitPage(data, query);
 }
 
-void GameListApi::emitPage(const QVariantMap &data)
+void GameListApi::emitPage(const QVariantMap &data, const PageQuery &query)
 {
+    if (query.category != m_loadedPageQuery.category || query.keyword != m_loadedPageQuery.keyword) {
+        m_loadedPageQuery = query;
+        Q_EMIT loadedPageQueryChanged();
+    }
     QVariantList games;
     for (const QVariant &element : data.value(QStringLiteral("list")).toList()) {
         const QVariantMap game = element.toMap();
@@ -257,8 +303,8 @@ QVariantMap GameListApi::normalizeGame(const QJsonObject &game)
     const QString country = ServiceJson::text(game.value(QStringLiteral("country"))).trimmed();
     const QString packageName = ServiceJson::text(game.value(QStringLiteral("package_name"))).trimmed();
     const int popular = ServiceJson::wholeNumber(game.value(QStringLiteral("popular")));
-    const QString icon = ServiceJson::text(game.value(QStringLiteral("icon")));
-    const QString largeImage = ServiceJson::text(game.value(QStringLiteral("large_image")));
+    const QString icon = loadablePicture(ServiceJson::text(game.value(QStringLiteral("icon"))));
+    const QString largeImage = loadablePicture(ServiceJson::text(game.value(QStringLiteral("large_image"))));
     const QVariant addresses = addressList(game.value(QStringLiteral("ip_list")));
 
     QVariantMap record;

@@ -20,6 +20,9 @@ class GameListApi : public QObject
     Q_OBJECT
     Q_PROPERTY(QString baseUrl READ baseUrl WRITE setBaseUrl NOTIFY baseUrlChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The category and keyword (as sent, trimmed) that the last loaded page answered.
+    Q_PROPERTY(QString loadedPageCategory READ loadedPageCategory NOTIFY loadedPageQueryChanged)
+    Q_PROPERTY(QString loadedPageKeyword READ loadedPageKeyword NOTIFY loadedPageQueryChanged)
 
 public:
     explicit GameListApi(QObject *parent = nullptr);
@@ -27,6 +30,8 @@ public:
     QString baseUrl() const;
     void setBaseUrl(const QString &url);
     bool busy() const;
+    QString loadedPageCategory() const { return m_loadedPageQuery.category; }
+    QString loadedPageKeyword() const { return m_loadedPageQuery.keyword; }
 
     void setHttpManager(HttpManager *manager);
 
@@ -43,6 +48,7 @@ public:
 Q_SIGNALS:
     void baseUrlChanged();
     void busyChanged();
+    void loadedPageQueryChanged();
     void commonLoaded(const QVariantList &games);
     void pageLoaded(const QVariantList &games, const QVariantList &categories, int page, int pageSize, int total,
                     int totalPages, bool hasMore);
@@ -50,10 +56,16 @@ Q_SIGNALS:
     void requestFailed(const QString &operation, const QString &message);
 
 private:
+    struct PageQuery
+    {
+        QString category;
+        QString keyword;
+    };
+
     quint64 send(const QString &operation, const QString &path, const QJsonObject &body);
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
-    void emitPage(const QVariantMap &data);
+    void emitPage(const QVariantMap &data, const PageQuery &query);
     void emitCommon(const QVariantMap &data);
     void emitDetail(const QVariantMap &data);
 
@@ -62,5 +74,7 @@ private:
     HttpManagerLink m_transport;
     QHash<quint64, QString> m_pendingOperations;
     QHash<quint64, QString> m_pendingDetailKeys;
+    QHash<quint64, PageQuery> m_pendingPageQueries;
+    PageQuery m_loadedPageQuery;
     QSet<QString> m_detailKeysInFlight;
 };

@@ -1,6 +1,11 @@
 #include "GlobalData.h"
 
 #include "PurchasePlanPreparation.h"
+#include "SettingsLocation.h"
+
+#include "platform/OwnedPath.h"
+
+#include "platform/PlatformTexts.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -24,6 +29,8 @@ namespace {
 const QString kRecentBoostedGameFileName = QStringLiteral("recent_boosted_game.json");
 const QString kGameRouteSelectionsFileName = QStringLiteral("game_route_selections.json");
 const QString kPublicPurchaseEntryCache = QStringLiteral("data/public_purchase_entry");
+const QString kSettingsNotKept = QStringLiteral("设置保存位置不安全，本次运行的设置和登录信息不会保存");
+const QString kDataFileLeftAlone = QStringLiteral("本地数据文件不安全，最近加速的游戏和线路选择本次不会保存");
 // A saved record is a few hundred bytes; anything near this is not ours.
 constexpr qint64 kMaximumRecentGameFileSize = 1024 * 1024;
 
@@ -125,19 +132,24 @@ std::optional<QJsonObject> parsedJsonObject(const QByteArray &text, QString *pro
 
 struct JsonFileWrite
 {
-    enum Outcome { Written, OpenFailed, CommitFailed };
+    enum Outcome { Written, Refused, OpenFailed, CommitFailed };
     Outcome outcome = Written;
     QString error;
 };
 
 // Replaces the file atomically: either the whole new content is in place, or the
-// old content is untouched.
+// old content is untouched. A link or another user's file at the path is left
+// alone (the save file would write to the link's target). The file is mode 0600.
 JsonFileWrite writeJsonFile(const QString &path, const QJsonObject &object)
 {
+    if (const QString problem = OwnedPath::fileProblem(path); !problem.isEmpty())
+        return {JsonFileWrite::Refused, problem};
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {JsonFileWrite::OpenFailed, file.errorString()};
+    // The save file takes over the mode of the file it replaces; set it before the content.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     // The write is buffered: check the flush too, since commit() (at least in Qt 6.4)
     // misses a failure of the final flush and would replace the file with a short one.
@@ -155,14 +167,21 @@ JsonFileWrite writeJsonFile(const QString &path, const QJsonObject &object)
 
 GlobalData *GlobalData::instance()
 {
-    static GlobalData store;
-    return &store;
+    static GlobalData *const store = [] {
+        // Before the first settings object of the process, which is the store's own.
+        SettingsLocation::prepare();
+        static GlobalData made;
+        return &made;
+    }();
+    return store;
 }
 
 GlobalData::GlobalData(QObject *parent)
     : QObject(parent)
     , m_membership(defaultMembership())
 {
+    if (!SettingsLocation::isPersistent())
+        warnAboutStorage(kSettingsNotKept);
     m_nodeConfigAesKeyBase64 = m_settings.value(nodeConfigAesKeySettingsKey()).toString();
     restoreRecentBoostedGame();
     restoreGameRouteSelections();
@@ -204,6 +223,9 @@ QString GlobalData::gameListCommonPath() const { return QStringLiteral("/api/use
 QString GlobalData::gameListDetailPath() const { return QStringLiteral("/api/user/gamelist/pc/detail"); }
 QString GlobalData::acceleratorPcConfigPath() const { return QStringLiteral("/api/user/points/node-lists"); }
 QString GlobalData::nodeConfigAesKeyBase64() const { return m_nodeConfigAesKeyBase64; }
+QString GlobalData::platformEdition() const { return PlatformTexts::edition(); }
+QString GlobalData::autoStartDescription() const { return PlatformTexts::autoStartDescription(); }
+QString GlobalData::engineName() const { return PlatformTexts::engineName(); }
 
 QString GlobalData::settingsDeviceIdKey() const { return QStringLiteral("auth/device_id"); }
 QString GlobalData::settingsDeviceSecretKey() const { return QStringLiteral("auth/device_secret"); }
@@ -524,6 +546,10 @@ void GlobalData::saveRecentBoostedGame(const QVariantMap &game)
 
     const QString path = recentBoostedGameFilePath();
     const JsonFileWrite written = writeJsonFile(path, QJsonObject::fromVariantMap(record));
+    if (written.outcome == JsonFileWrite::Refused) {
+        refuseDataFile(path, written.error);
+        return;
+    }
     if (written.outcome == JsonFileWrite::OpenFailed) {
         qWarning().noquote() << QStringLiteral("[Data] 最近加速游戏保存失败 path=%1 error=%2")
                                     .arg(path, written.error);
@@ -559,6 +585,10 @@ void GlobalData::saveGameRouteSelection(const QString &gameId, const QString &ro
 
     const QString path = gameRouteSelectionsFilePath();
     const JsonFileWrite written = writeJsonFile(path, object);
+    if (written.outcome == JsonFileWrite::Refused) {
+        refuseDataFile(path, written.error);
+        return;
+    }
     if (written.outcome == JsonFileWrite::OpenFailed) {
         qWarning().noquote() << QStringLiteral("[Data] 游戏线路选择保存失败 gameId=%1 path=%2 error=%3")
                                     .arg(id, path, written.error);
@@ -580,11 +610,27 @@ QString GlobalData::savedGameRouteSelection(const QString &gameId) const
     return m_gameRouteSelections.value(gameId.trimmed());
 }
 
+// A data file that is a link or another user's is neither read nor written.
+void GlobalData::refuseDataFile(const QString &path, const QString &problem)
+{
+    qWarning().noquote() << QStringLiteral("[Data] 本地数据文件不安全，已跳过读写 path=%1 reason=%2").arg(path, problem);
+    warnAboutStorage(kDataFileLeftAlone);
+}
+
+bool GlobalData::openDataFile(QFile &file, const QString &path)
+{
+    if (const QString problem = OwnedPath::fileProblem(path); !problem.isEmpty()) {
+        refuseDataFile(path, problem);
+        return false;
+    }
+    return OwnedPath::openForReading(file, path);
+}
+
 void GlobalData::restoreRecentBoostedGame()
 {
     const QString path = recentBoostedGameFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openDataFile(file, path))
         return;
     const QByteArray content = file.read(kMaximumRecentGameFileSize + 1);
     if (content.size() > kMaximumRecentGameFileSize) {
@@ -613,8 +659,8 @@ void GlobalData::restoreRecentBoostedGame()
 void GlobalData::restoreGameRouteSelections()
 {
     const QString path = gameRouteSelectionsFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openDataFile(file, path))
         return;
     QString problem;
     const auto parsed = parsedJsonObject(file.readAll(), &problem);
@@ -633,6 +679,17 @@ void GlobalData::restoreGameRouteSelections()
     qInfo().noquote() << QStringLiteral("[Data] 已恢复游戏线路选择 count=%1 path=%2")
                              .arg(m_gameRouteSelections.size())
                              .arg(path);
+}
+
+// ---- Storage warnings ---------------------------------------------------------
+
+void GlobalData::warnAboutStorage(const QString &message)
+{
+    if (message.isEmpty() || m_storageWarningsGiven.contains(message))
+        return;
+    m_storageWarningsGiven.insert(message);
+    m_storageWarning = message;
+    emit storageWarningChanged();
 }
 
 // ---- Server messages ----------------------------------------------------------

@@ -2,10 +2,13 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+
+class QFile;
 
 // The process-wide state store that every view reads: the signed-in account, the
 // membership, the game lists, the purchase data and the persisted selections.
@@ -47,6 +50,10 @@ class GlobalData : public QObject
     Q_PROPERTY(QString gameListDetailPath READ gameListDetailPath CONSTANT)
     Q_PROPERTY(QString acceleratorPcConfigPath READ acceleratorPcConfigPath CONSTANT)
     Q_PROPERTY(QString nodeConfigAesKeyBase64 READ nodeConfigAesKeyBase64 CONSTANT)
+    // The views' words that name the operating system or its files.
+    Q_PROPERTY(QString platformEdition READ platformEdition CONSTANT)
+    Q_PROPERTY(QString autoStartDescription READ autoStartDescription CONSTANT)
+    Q_PROPERTY(QString engineName READ engineName CONSTANT)
 
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY accountChanged)
     Q_PROPERTY(QString userPhone READ userPhone NOTIFY accountChanged)
@@ -72,6 +79,7 @@ class GlobalData : public QObject
     Q_PROPERTY(QVariantMap leaderEntry READ leaderEntry NOTIFY leaderEntryChanged)
     Q_PROPERTY(QVariantList leaderTeams READ leaderTeams NOTIFY leaderTeamsChanged)
     Q_PROPERTY(QVariantMap leaderTeamDetail READ leaderTeamDetail NOTIFY leaderTeamDetailChanged)
+    Q_PROPERTY(QString storageWarning READ storageWarning NOTIFY storageWarningChanged)
 
 public:
     // The one store of the process, made on the first call. Organisation and
@@ -115,6 +123,9 @@ public:
     QString acceleratorPcConfigPath() const;
     // Read once from the settings store (nodeConfigAesKeySettingsKey()); empty when unset.
     QString nodeConfigAesKeyBase64() const;
+    QString platformEdition() const;
+    QString autoStartDescription() const;
+    QString engineName() const;
 
     // Keys of the settings store that the passport client uses.
     QString settingsDeviceIdKey() const;
@@ -148,6 +159,9 @@ public:
     QVariantMap leaderEntry() const { return m_leaderEntry; }
     QVariantList leaderTeams() const { return m_leaderTeams; }
     QVariantMap leaderTeamDetail() const { return m_leaderTeamDetail; }
+    // The latest warning for the user that something will not be kept (or was
+    // left alone); empty while there is none.
+    QString storageWarning() const { return m_storageWarning; }
 
     // Puts non-empty text on the application clipboard; false for empty text.
     Q_INVOKABLE bool copyToClipboard(const QString &text) const;
@@ -179,6 +193,9 @@ public:
     void setLeaderTeams(const QVariantList &teams);
     void setLeaderTeamDetail(const QVariantMap &team);
 
+    // Tells the window, once per text and run, that what it stores will not be kept.
+    void warnAboutStorage(const QString &message);
+
     // The program's text for a known English server message, else the message itself.
     // Called from the HTTP worker thread too: it reads only a fixed table.
     QString translateServerMessage(const QString &message) const;
@@ -198,11 +215,14 @@ signals:
     void leaderEntryChanged();
     void leaderTeamsChanged();
     void leaderTeamDetailChanged();
+    void storageWarningChanged();
 
 private:
     explicit GlobalData(QObject *parent = nullptr);
     Q_DISABLE_COPY_MOVE(GlobalData)
 
+    void refuseDataFile(const QString &path, const QString &problem);
+    bool openDataFile(QFile &file, const QString &path);
     void restoreRecentBoostedGame();
     void restoreGameRouteSelections();
     void restorePublicPurchaseEntry();
@@ -237,6 +257,8 @@ private:
     QVariantMap m_leaderEntry;
     QVariantList m_leaderTeams;
     QVariantMap m_leaderTeamDetail;
+    QString m_storageWarning;
+    QSet<QString> m_storageWarningsGiven;
     QSettings m_settings;
     QString m_nodeConfigAesKeyBase64;
 };

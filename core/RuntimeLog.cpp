@@ -80,10 +80,11 @@ void runtimeMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
     {
         QMutexLocker lock(&g_runtimeLogMutex);
         if (g_runtimeLog.isOpen()) {
+            // Every line reaches the file before the call returns: a run that
+            // is killed outright keeps all it logged, not only its warnings.
             g_runtimeLog.write(line.toUtf8());
             g_runtimeLog.write("\n");
-            if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
-                g_runtimeLog.flush();
+            g_runtimeLog.flush();
         }
     }
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

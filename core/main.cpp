@@ -90,6 +90,7 @@ int qMain(int argc, char *argv[])
         QmlDebuggerArguments::filter(argc, argv, QmlDebuggerArguments::keepRequestedByEnvironment());
 
     QGuiApplication app(argc, argv);
+    PlatformStartup::mapFontFamilies();
     PlatformStartup::setApplicationIdentity(QStringLiteral("Vessin.Desktop.Accelerator"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
     QCoreApplication::setApplicationName(QStringLiteral("Vessin"));

@@ -397,3 +397,20 @@ bool RuntimeConfigBuilder::build(const QString &templatePath, const QByteArray &
         *result = Result{QJsonDocument(config).toJson(QJsonDocument::Compact), gateway, device};
     return true;
 }
+
+bool RuntimeConfigBuilder::templateTunRoute(const QString &templatePath, QString *gateway, QString *device)
+{
+    QFile templateFile(templatePath);
+    QJsonObject config;
+    QString parserMessage;
+    if (!templateFile.open(QIODevice::ReadOnly) || !parseObject(templateFile.readAll(), &config, &parserMessage))
+        return false;
+    QString foundGateway;
+    QString foundDevice;
+    prepareTunInbounds(&config, &foundGateway, &foundDevice);
+    if (foundGateway.isEmpty())
+        return false;
+    *gateway = foundGateway;
+    *device = foundDevice;
+    return true;
+}

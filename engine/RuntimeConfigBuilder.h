@@ -21,4 +21,8 @@ public:
     // validates, logs its lines; true with *result filled, or false with *errorMessage set.
     static bool build(const QString &templatePath, const QByteArray &nodeConfigJson,
                       Result *result, QString *errorMessage);
+
+    // The gateway and device name that the template's TUN inbound gives the
+    // routes, without a node; false when the template has none.
+    static bool templateTunRoute(const QString &templatePath, QString *gateway, QString *device);
 };

@@ -5,6 +5,7 @@
 #include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxWorker.h"
 #include "engine/TrafficCounterSource.h"
+#include "platform/ConfigPipe.h"
 #include "platform/NetlinkRouteTable.h"
 #include "platform/RouteRequest.h"
 
@@ -75,6 +76,7 @@ SingBoxManager::SingBoxManager(std::unique_ptr<TrafficCounterSource> source, std
         Qt::QueuedConnection);
     connect(this, &SingBoxManager::stopRequested, m_worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
     m_workerThread.start(QThread::InheritPriority);
+    cleanUpAfterEarlierRuns();
 
     m_trafficTimer = new QTimer(this);
     m_trafficTimer->setInterval(trafficIntervalMilliseconds);
@@ -91,6 +93,24 @@ SingBoxManager::~SingBoxManager()
         m_workerThread.wait();
     }
     m_worker = nullptr;
+}
+
+// A run that was killed leaves its routes (while its device outlives it) and
+// its empty pipe folder behind: both go before this run needs either.
+void SingBoxManager::cleanUpAfterEarlierRuns()
+{
+    QString gateway;
+    QString device;
+    const bool routesKnown = RuntimeConfigBuilder::templateTunRoute(m_configTemplatePath, &gateway, &device);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, routesKnown, gateway, device] {
+            if (routesKnown)
+                removeLeftoverRoutes(device, gateway, true);
+            for (const QString &folder : ConfigPipe::removeLeftoverFolders())
+                qInfo().noquote() << QStringLiteral("[Engine] 已删除上次运行遗留的配置管道目录 path=%1").arg(folder);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- paths ----
@@ -190,6 +210,7 @@ bool SingBoxManager::start()
 
 bool SingBoxManager::failStart(const QString &message)
 {
+    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
     setLastError(message);
     emit startFailed(message);
     return false;
@@ -216,6 +237,7 @@ bool SingBoxManager::startWithConfig(const QString &configPath)
 
     setLastError(QString());
     setStartPending(true);
+    qInfo().noquote() << QStringLiteral("[Engine] 正在启动 vessin-server path=%1").arg(displayPath(m_executablePath));
     requestRun();
     return true;
 }
@@ -226,6 +248,8 @@ void SingBoxManager::requestRun()
     m_wantedRun = m_run;
     m_outputEnabled = true;
     m_abortRequested = false;
+    m_stopAsked = false;
+    m_endReason.clear();
     m_activeRouteIpList = m_routeIpList;
     m_activeRouteGateway = m_routeGateway;
     m_activeRouteDevice = m_routeDevice;
@@ -236,6 +260,7 @@ void SingBoxManager::requestRun()
 
 void SingBoxManager::cancelRun()
 {
+    m_stopAsked = true;
     m_outputEnabled = false;
     m_abortRequested = true;
     m_wantedRun = 0;
@@ -362,6 +387,8 @@ void SingBoxManager::routeInstallFinished(quint64 run, bool success, const QStri
         return;
     setStartPending(false);
     if (success) {
+        qInfo().noquote() << QStringLiteral("[Engine] vessin-server 已启动，加速通道已建立 device=%1")
+                                 .arg(m_activeRouteDevice);
         setLastError(QString());
         setRunning(true);
         SingBoxWorker *worker = m_worker;
@@ -370,6 +397,7 @@ void SingBoxManager::routeInstallFinished(quint64 run, bool success, const QStri
         return;
     }
     setLastError(errorMessage.isEmpty() ? QStringLiteral("游戏路由添加失败") : errorMessage);
+    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(m_lastError);
     emit stopRequested();
     emit startFailed(m_lastError);
 }
@@ -382,6 +410,7 @@ void SingBoxManager::workerStartFailed(quint64 run, const QString &message)
         setStartPending(false);
     else if (!m_running)
         return;
+    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
     setLastError(message);
     setRunning(false);
     m_runtimeConfig.clear();
@@ -392,8 +421,21 @@ void SingBoxManager::workerProcessError(quint64 run, const QString &message)
 {
     if (!isLatestRun(run))
         return;
+    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 进程错误：%1").arg(message);
     setLastError(message);
     emit processError(message);
+}
+
+void SingBoxManager::workerDeviceLost(quint64 run, const QString &device)
+{
+    if (!isLatestRun(run) || !m_running || m_stopAsked)
+        return;
+    m_endReason = QStringLiteral("加速网卡 %1 已被删除，加速已中断").arg(device);
+    qWarning().noquote() << QStringLiteral("[Engine] 加速网卡已被删除，正在停止 vessin-server device=%1").arg(device);
+    cancelRun();
+    // Not the user's stop: the exit that follows is reported with the reason.
+    m_stopAsked = false;
+    emit stopRequested();
 }
 
 void SingBoxManager::workerFinished(quint64 run, int exitCode, QProcess::ExitStatus exitStatus, bool wasRunning)
@@ -403,19 +445,18 @@ void SingBoxManager::workerFinished(quint64 run, int exitCode, QProcess::ExitSta
     if (m_starting) {
         setStartPending(false);
         if (m_running) {
-            setRunning(false);
-            emit stopped(exitCode, exitStatus);
+            reportEngineEnd(exitCode, exitStatus);
         } else {
             const QString message = exitStatus == QProcess::CrashExit
                                         ? QStringLiteral("vessin-server 在建立加速通道时异常退出")
                                         : QStringLiteral("vessin-server 在建立加速通道前已退出（代码 %1）").arg(exitCode);
+            qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
             setLastError(message);
             m_runtimeConfig.clear();
             emit startFailed(message);
         }
     } else if (m_running || wasRunning) {
-        setRunning(false);
-        emit stopped(exitCode, exitStatus);
+        reportEngineEnd(exitCode, exitStatus);
     }
 
     if (m_restartPending) {
@@ -424,6 +465,29 @@ void SingBoxManager::workerFinished(quint64 run, int exitCode, QProcess::ExitSta
     } else if (!m_running) {
         m_runtimeConfig.clear();
     }
+}
+
+// The end of an engine that was running: the stop that was asked for, or the
+// engine's failure, whatever its exit code.
+void SingBoxManager::reportEngineEnd(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    const QString status = exitStatus == QProcess::CrashExit ? QStringLiteral("crash") : QStringLiteral("normal");
+    setRunning(false);
+    if (m_stopAsked) {
+        qInfo().noquote() << QStringLiteral("[Engine] vessin-server 已停止 code=%1 status=%2").arg(exitCode).arg(status);
+        emit stopped(exitCode, exitStatus);
+        return;
+    }
+    QString message = m_endReason;
+    if (message.isEmpty())
+        message = exitStatus == QProcess::CrashExit
+                      ? QStringLiteral("vessin-server 异常退出，加速已中断")
+                      : QStringLiteral("vessin-server 意外退出（代码 %1），加速已中断").arg(exitCode);
+    qWarning().noquote()
+        << QStringLiteral("[Engine] %1 code=%2 status=%3").arg(message).arg(exitCode).arg(status);
+    setLastError(message);
+    emit stopped(exitCode, exitStatus);
+    emit engineFailed(message);
 }
 
 void SingBoxManager::deliverOutput(quint64 run, const QString &text, bool standardError)
@@ -514,6 +578,7 @@ bool SingBoxManager::installRoutes(const QVariantList &ipList, const QString &ga
     if (!m_installedRoutes.isEmpty())
         removeRoutes();
     m_routeTable->begin(device, gateway);
+    removeLeftoverRoutes(device, gateway, false);
 
     QSet<QString> seen;
     for (const QVariant &element : ipList) {
@@ -583,6 +648,19 @@ void SingBoxManager::removeRoutes()
     }
     m_installedRoutes.clear();
     m_routeTable->end();
+}
+
+void SingBoxManager::removeLeftoverRoutes(const QString &device, const QString &gateway, bool onlyIfUnserved)
+{
+    QString error;
+    const QList<RouteRequest> removed = m_routeTable->removeLeftovers(device, gateway, onlyIfUnserved, &error);
+    for (const RouteRequest &route : removed) {
+        const quint32 mask = route.prefixLength == 0 ? 0u : quint32(0xFFFFFFFFu << (32 - route.prefixLength));
+        qInfo().noquote() << QStringLiteral("[Route] 已删除上次运行遗留的路由 destination=%1 mask=%2 gateway=%3 device=%4")
+                                 .arg(DottedIpv4::text(route.destination), DottedIpv4::text(mask), gateway, device);
+    }
+    if (!error.isEmpty())
+        qWarning().noquote() << QStringLiteral("[Route] 清理上次运行遗留的路由失败 device=%1 error=%2").arg(device, error);
 }
 
 RouteTable::Result SingBoxManager::runRouteCommand(const QStringList &arguments, QString *error)

@@ -81,6 +81,9 @@ public:
     bool installRoutes(const QVariantList &ipList, const QString &gateway, const QString &device,
                        QString *error = nullptr);
     void removeRoutes();
+    // Removes the routes a killed run of the program left through gateway on
+    // device (with onlyIfUnserved, only while no engine holds the device).
+    void removeLeftoverRoutes(const QString &device, const QString &gateway, bool onlyIfUnserved);
     RouteTable::Result runRouteCommand(const QStringList &arguments, QString *error = nullptr);
 
 signals:
@@ -94,6 +97,10 @@ signals:
     void startFailed(const QString &message);
     void processError(const QString &message);
     void outputReceived(const QString &text, bool standardError);
+    // The engine ended while accelerating without anyone asking for it (by
+    // itself, or because its TUN device went away): emitted with the reason,
+    // which is also lastError, right after that end's stopped().
+    void engineFailed(const QString &message);
     // Internal: connected, queued, to the worker. run numbers the start.
     void startRequested(quint64 run, const QString &program, const QStringList &arguments,
                         const QString &workingDirectory, const QByteArray &configJson);
@@ -121,11 +128,14 @@ private:
     void requestRun();
     void beginRouteInstall();
     void workerProcessError(quint64 run, const QString &message);
+    void workerDeviceLost(quint64 run, const QString &device);
+    void reportEngineEnd(int exitCode, QProcess::ExitStatus exitStatus);
     bool isLatestRun(quint64 run) const { return run == m_run; }
     // True while the controller still wants the engine of run (any thread).
     bool wantsRun(quint64 run) const { return m_wantedRun == run; }
     void cancelRun();
     void endEngineWithinBound();
+    void cleanUpAfterEarlierRuns();
     static QString displayPath(const QString &path);
     static QString normalisedPath(const QString &path);
     // Takes the normalised path into held; an empty or unchanged one is ignored.
@@ -154,6 +164,11 @@ private:
     bool m_starting = false;
     bool m_restartPending = false;
     bool m_outputEnabled = true;
+    // Set by stop, restart and shutdown: the coming end of the engine is the
+    // one asked for. Any other end of a running engine is its failure, told
+    // with m_endReason when the controller ended it for a reason of its own.
+    bool m_stopAsked = false;
+    QString m_endReason;
     QVariantList m_routeIpList;
     QVariantList m_activeRouteIpList;
     QString m_routeGateway;

@@ -4,6 +4,7 @@
 #include "platform/ConfigPipe.h"
 #include "platform/ProcessLifetime.h"
 
+#include <QDebug>
 #include <QMutexLocker>
 #include <QRegularExpression>
 #include <QTimer>
@@ -272,6 +273,8 @@ void SingBoxWorker::onEngineStarted()
 {
     // The engine is tied to the program's life by the process set-up itself.
     m_startTimeout->start();
+    m_enginePid = m_engineProcess->processId();
+    qInfo().noquote() << QStringLiteral("[Engine] vessin-server 进程已启动 pid=%1").arg(m_enginePid);
 }
 void SingBoxWorker::queueOutput(bool standardError)
 {
@@ -338,6 +341,7 @@ void SingBoxWorker::onForceKill()
 
 void SingBoxWorker::stop()
 {
+    m_deviceWatch.stop();
     m_forceKillTimer->stop();
     terminateEngine();
     m_manager->removeRoutes();
@@ -345,6 +349,11 @@ void SingBoxWorker::stop()
 
 void SingBoxWorker::onEngineFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
+    qInfo().noquote() << QStringLiteral("[Engine] vessin-server 进程已退出 pid=%1 code=%2 status=%3")
+                             .arg(m_enginePid)
+                             .arg(exitCode)
+                             .arg(exitStatus == QProcess::CrashExit ? QStringLiteral("crash") : QStringLiteral("normal"));
+    m_deviceWatch.stop();
     m_forceKillTimer->stop();
     m_startTimeout->stop();
     releaseEngine(&m_engineHandle);
@@ -391,6 +400,9 @@ void SingBoxWorker::installGameRoutes(quint64 run, const QVariantList &ipList, c
     QString error;
     bool success = false;
     if (!m_manager->m_abortRequested && m_manager->wantsRun(run) && run == m_engineRun) {
+        // Watched from before the first route, so that a deletion while the
+        // routes go in is noticed as well.
+        const bool watched = watchDevice(run, device);
         success = m_manager->installRoutes(ipList, gateway, device, &error);
         // The process object learns of an exit only from this thread's event
         // loop, which the route commands kept busy: ask the system as well.
@@ -399,11 +411,43 @@ void SingBoxWorker::installGameRoutes(quint64 run, const QVariantList &ipList, c
             m_manager->removeRoutes();
             success = false;
         }
+        if (!success || !watched)
+            m_deviceWatch.stop();
     }
     SingBoxManager *manager = m_manager;
     QMetaObject::invokeMethod(
         manager, [manager, run, success, error] { manager->routeInstallFinished(run, success, error); },
         Qt::QueuedConnection);
+}
+
+bool SingBoxWorker::watchDevice(quint64 run, const QString &device)
+{
+    QString error;
+    switch (m_deviceWatch.start(device, [this, run, device] { onDeviceGone(run, device); }, &error)) {
+    case NetworkDeviceWatch::Start::Watching:
+        return true;
+    case NetworkDeviceWatch::Start::NoDevice:
+        // An engine without a device of its own: its routes, if any, go nowhere either.
+        qInfo().noquote() << QStringLiteral("[Engine] 未找到加速网卡，不作监视 device=%1").arg(device);
+        return false;
+    case NetworkDeviceWatch::Start::Failed:
+        break;
+    }
+    qWarning().noquote() << QStringLiteral("[Engine] 无法监视加速网卡，网卡被删除时将无法察觉 device=%1 error=%2")
+                                .arg(device, error);
+    return false;
+}
+
+void SingBoxWorker::onDeviceGone(quint64 run, const QString &device)
+{
+    // An engine that ends takes its device along: the device goes a moment
+    // before the process is reaped. Such an end is the engine's own, told by
+    // the finished handler; only a device gone under a live engine is lost.
+    if (engineIdle() || m_engineProcess->waitForFinished(deviceEndGraceMilliseconds) || engineIdle())
+        return;
+    SingBoxManager *manager = m_manager;
+    QMetaObject::invokeMethod(
+        manager, [manager, run, device] { manager->workerDeviceLost(run, device); }, Qt::QueuedConnection);
 }
 
 void SingBoxWorker::setReachedRunning(quint64 run)
@@ -414,6 +458,7 @@ void SingBoxWorker::setReachedRunning(quint64 run)
 
 void SingBoxWorker::shutdownEngine()
 {
+    m_deviceWatch.stop();
     m_deferredStart.reset();
     m_forceKillTimer->stop();
     m_startTimeout->stop();

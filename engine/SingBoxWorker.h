@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/NetworkDeviceWatch.h"
 #include "platform/ProcessHandle.h"
 
 #include <QByteArray>
@@ -32,6 +33,8 @@ public:
     static constexpr int startTimeoutMilliseconds = 8000;
     static constexpr int shutdownTerminateMilliseconds = 3000;
     static constexpr int shutdownKillMilliseconds = 2000;
+    // How long an engine whose device went away has to end by itself.
+    static constexpr int deviceEndGraceMilliseconds = 1000;
     static constexpr int pendingTextLimit = 65536;
     static constexpr int scanTextLimit = 16384;
 
@@ -72,6 +75,8 @@ private:
     bool engineIdle() const;
     void startDeferredRun();
     void holdEngine(ProcessHandle *slot, qint64 processId);
+    bool watchDevice(quint64 run, const QString &device);
+    void onDeviceGone(quint64 run, const QString &device);
     void releaseEngine(ProcessHandle *slot);
 
     void reportStartFailure(quint64 run, const QString &message);
@@ -88,8 +93,11 @@ private:
     QString m_startScanText;
     bool m_startAnnounced = false;
     bool m_reachedRunning = false;
-    // The run whose engine m_engineProcess holds (or last held).
+    // The run whose engine m_engineProcess holds (or last held), and its process id.
     quint64 m_engineRun = 0;
+    qint64 m_enginePid = 0;
+    // The TUN device of the running engine, from its route installation on.
+    NetworkDeviceWatch m_deviceWatch;
     // A start that waits for the engine of an earlier run to end.
     std::optional<StartRequest> m_deferredStart;
     // Handles on the check run's and the real run's processes while they may

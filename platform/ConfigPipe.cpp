@@ -18,6 +18,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <cctype>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +84,31 @@ std::vector<std::string> candidateBases()
     return bases;
 }
 
-// Holds the process's private pipe folder and removes it at exit.
+// A folder name that mkdtemp made from the pattern "vessin-XXXXXX".
+bool isPipeFolderName(const char *name)
+{
+    static const std::string prefix = "vessin-";
+    const std::string text = name;
+    if (text.size() != prefix.size() + 6 || text.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < text.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+bool sameFolder(int descriptor, const std::string &path)
+{
+    struct stat opened = {};
+    struct stat named = {};
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+           && opened.st_ino == named.st_ino;
+}
+
+// Holds the process's private pipe folder and removes it at exit. While the
+// process lives it holds a shared lock on the folder, which tells a later
+// run's clean-up that the folder is not left over.
 class PrivateFolder
 {
 public:
@@ -90,19 +116,21 @@ public:
     {
         if (!m_path.empty())
             ::rmdir(m_path.c_str());
+        release();
     }
 
     QString ensure(int *errorCode)
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_path.empty() && isPrivateFolder(m_path))
+        if (!m_path.empty() && isPrivateFolder(m_path) && sameFolder(m_lock, m_path))
             return QString::fromStdString(m_path);
         m_path.clear();
+        release();
         int lastError = 0;
         for (const std::string &base : candidateBases()) {
             std::string pattern = (base == "/" ? std::string() : base) + "/vessin-XXXXXX";
             // mkdtemp makes the folder with mode 0700.
-            if (::mkdtemp(pattern.data())) {
+            if (::mkdtemp(pattern.data()) && hold(pattern)) {
                 m_path = pattern;
                 return QString::fromStdString(m_path);
             }
@@ -113,9 +141,34 @@ public:
         return QString();
     }
 
+    std::string path()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_path;
+    }
+
 private:
+    // Locks the folder just made; false when a clean-up took it away first.
+    bool hold(const std::string &path)
+    {
+        m_lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_lock >= 0 && ::flock(m_lock, LOCK_SH) == 0 && sameFolder(m_lock, path))
+            return true;
+        release();
+        errno = ENOENT;
+        return false;
+    }
+
+    void release()
+    {
+        if (m_lock >= 0)
+            ::close(m_lock);
+        m_lock = -1;
+    }
+
     QMutex m_mutex;
     std::string m_path;
+    int m_lock = -1;
 };
 
 PrivateFolder &privateFolder()
@@ -228,6 +281,34 @@ constexpr qint64 longestStepNanoseconds = 1000000;
 ConfigPipe::~ConfigPipe()
 {
     close();
+}
+
+QStringList ConfigPipe::removeLeftoverFolders()
+{
+    QStringList removed;
+    const std::string own = privateFolder().path();
+    for (const std::string &base : candidateBases()) {
+        DIR *folder = ::opendir(base.c_str());
+        if (!folder)
+            continue;
+        while (const dirent *entry = ::readdir(folder)) {
+            if (!isPipeFolderName(entry->d_name))
+                continue;
+            const std::string path = (base == "/" ? std::string() : base) + "/" + entry->d_name;
+            if (path == own || !isPrivateFolder(path))
+                continue;
+            const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (descriptor < 0)
+                continue;
+            // A run that is still alive holds its folder locked; rmdir takes only an empty one.
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && sameFolder(descriptor, path)
+                && ::rmdir(path.c_str()) == 0)
+                removed << QString::fromStdString(path);
+            ::close(descriptor);
+        }
+        ::closedir(folder);
+    }
+    return removed;
 }
 
 QString ConfigPipe::privateDirectory(int *errorCode)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -62,6 +63,11 @@ public:
 
     // The private folder holding this process's pipes (made on first use).
     static QString privateDirectory(int *errorCode = nullptr);
+
+    // Removes the empty pipe folders that earlier runs of this user left where
+    // this process would make its own (a killed run cannot remove its folder);
+    // the folder of a run still alive stays. Returns the folders removed.
+    static QStringList removeLeftoverFolders();
 
 private:
     bool openWriteEnd(int *errorCode);

@@ -1,5 +1,7 @@
 #include "DataProtection.h"
 
+#include "platform/OwnedPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,15 +29,37 @@ struct KeyFile
     QString problem; // why a file that is there cannot serve as the key
 };
 
+QMutex &keyFolderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString &keyFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Why the key at path must be left alone: its folder is open to other users,
+// or the path is a link or another user's file. Empty when it may be used.
+QString unsafeBecause(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (const QString problem = OwnedPath::privateFolderProblem(folder); !problem.isEmpty())
+        return QStringLiteral("folder %1: %2").arg(folder, problem);
+    return OwnedPath::fileProblem(path);
+}
+
 KeyFile readKey(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return {};
-        return {{}, file.errorString()};
-    }
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    QFile file;
+    QString problem;
+    if (!OwnedPath::openForReading(file, path, &problem))
+        return {{}, problem};
     const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
     if (key.size() != int(crypto_secretbox_KEYBYTES))
         return {{}, QStringLiteral("size=%1 expected=%2").arg(file.size()).arg(crypto_secretbox_KEYBYTES)};
@@ -47,7 +71,6 @@ QByteArray createKey(const QString &path)
 {
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(key.data(), size_t(key.size()));
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     // Set the mode before the key reaches the disk.
     if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
@@ -63,6 +86,15 @@ QByteArray userKey(bool createWhenMissing)
     static QMutex mutex;
     QMutexLocker lock(&mutex);
     const QString path = DataProtection::keyFilePath();
+    if (!createWhenMissing && !QFileInfo::exists(path))
+        return {};
+    // A link would be followed by the save file and by the read, and in a
+    // folder open to others the key is not the user's alone.
+    if (const QString unsafe = unsafeBecause(path); !unsafe.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("[Auth] 凭据保护密钥位置不安全，登录信息不会被记住 path=%1 reason=%2")
+                                    .arg(path, unsafe);
+        return {};
+    }
     const KeyFile found = readKey(path);
     if (!found.key.isEmpty())
         return found.key;
@@ -79,8 +111,18 @@ QByteArray userKey(bool createWhenMissing)
 
 QString DataProtection::keyFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Vessin/protection.key");
+    QMutexLocker lock(&keyFolderMutex());
+    const QString folder = keyFolder().isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                     + QStringLiteral("/Vessin")
+                               : keyFolder();
+    return folder + QStringLiteral("/protection.key");
+}
+
+void DataProtection::setKeyFolder(const QString &folder)
+{
+    QMutexLocker lock(&keyFolderMutex());
+    keyFolder() = folder;
 }
 
 bool DataProtection::isProtected(const QString &storedText)

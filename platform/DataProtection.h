@@ -8,6 +8,9 @@
 // this user, kept in a file only the user can read (~/.config/Vessin/protection.key).
 // A key file that cannot serve as a key (wrong size, unreadable) is replaced by a
 // new key with a warning: what the old key protected can no longer be opened.
+// The key is neither read from nor written to a folder that another user can
+// write to, nor through a link or into another user's file at its path: then
+// nothing can be protected (or opened), and the warning says why.
 class DataProtection
 {
 public:
@@ -22,6 +25,8 @@ public:
 
     static bool isProtected(const QString &storedText);
 
-    // The key file; tests may point it elsewhere.
+    // The key file: protection.key in the folder given to setKeyFolder, else
+    // in the user's configuration folder of the program.
     static QString keyFilePath();
+    static void setKeyFolder(const QString &folder);
 };

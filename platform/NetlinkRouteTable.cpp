@@ -15,7 +15,11 @@
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
+#include <linux/if.h>
+
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -53,7 +57,7 @@ RoutePointer sessionRoute(quint32 destination, int prefixLength, quint32 gateway
     }
     rtnl_route_set_family(route.get(), AF_INET);
     rtnl_route_set_table(route.get(), RT_TABLE_MAIN);
-    rtnl_route_set_protocol(route.get(), RTPROT_STATIC);
+    rtnl_route_set_protocol(route.get(), RouteTable::ownRouteProtocol);
     rtnl_route_set_scope(route.get(), RT_SCOPE_UNIVERSE);
     rtnl_route_set_type(route.get(), RTN_UNICAST);
     if (rtnl_route_set_dst(route.get(), network.get()) < 0) {
@@ -64,6 +68,36 @@ RoutePointer sessionRoute(quint32 destination, int prefixLength, quint32 gateway
     rtnl_route_nh_set_gateway(hop, via.get());
     rtnl_route_add_nexthop(route.get(), hop); // the route owns the hop from here
     return route;
+}
+
+struct SocketDeleter {
+    void operator()(nl_sock *socket) const { nl_socket_free(socket); }
+};
+using SocketPointer = std::unique_ptr<nl_sock, SocketDeleter>;
+
+struct CacheDeleter {
+    void operator()(nl_cache *cache) const { nl_cache_free(cache); }
+};
+using CachePointer = std::unique_ptr<nl_cache, CacheDeleter>;
+
+quint32 hostOrderAddress(nl_addr *address)
+{
+    if (!address || nl_addr_get_family(address) != AF_INET || nl_addr_get_len(address) != sizeof(uint32_t))
+        return 0;
+    uint32_t networkOrder = 0;
+    std::memcpy(&networkOrder, nl_addr_get_binary_addr(address), sizeof networkOrder);
+    return ntohl(networkOrder);
+}
+
+// A route of the main table with our protocol, through gateway on device index.
+bool isOwnRoute(rtnl_route *route, quint32 gateway, int deviceIndex)
+{
+    if (rtnl_route_get_family(route) != AF_INET || rtnl_route_get_table(route) != RT_TABLE_MAIN
+        || rtnl_route_get_protocol(route) != RouteTable::ownRouteProtocol || rtnl_route_get_nnexthops(route) != 1)
+        return false;
+    rtnl_nexthop *hop = rtnl_route_nexthop_n(route, 0);
+    return hop && rtnl_route_nh_get_ifindex(hop) == deviceIndex
+           && hostOrderAddress(rtnl_route_nh_get_gateway(hop)) == gateway;
 }
 
 // Keeps the kernel's own error number of an answer; libnl maps it to a coarser code.
@@ -172,4 +206,57 @@ RouteTable::Result NetlinkRouteTable::apply(const RouteRequest &request, QString
     if (error)
         *error = errorText(result);
     return Result::Failed;
+}
+
+QList<RouteRequest> NetlinkRouteTable::removeLeftovers(const QString &device, const QString &gateway,
+                                                       bool onlyIfUnserved, QString *error)
+{
+    quint32 gatewayAddress = 0;
+    if (!DottedIpv4::isCanonical(gateway, &gatewayAddress))
+        return {};
+    SocketPointer socket(nl_socket_alloc());
+    int result = socket ? nl_connect(socket.get(), NETLINK_ROUTE) : -NLE_NOMEM;
+    rtnl_link *link = nullptr;
+    if (result >= 0 && rtnl_link_get_kernel(socket.get(), 0, device.toLocal8Bit().constData(), &link) < 0)
+        return {}; // no device: its routes went with it
+    nl_cache *routes = nullptr;
+    int deviceIndex = 0;
+    if (link) {
+        deviceIndex = rtnl_link_get_ifindex(link);
+        const bool served = rtnl_link_get_flags(link) & IFF_LOWER_UP;
+        rtnl_link_put(link);
+        if (onlyIfUnserved && served)
+            return {};
+        result = rtnl_route_alloc_cache(socket.get(), AF_INET, 0, &routes);
+    }
+    if (result < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(nl_geterror(result));
+        return {};
+    }
+    const CachePointer cache(routes);
+
+    std::vector<RoutePointer> leftovers;
+    for (nl_object *object = nl_cache_get_first(routes); object; object = nl_cache_get_next(object)) {
+        auto *route = reinterpret_cast<rtnl_route *>(object);
+        if (isOwnRoute(route, gatewayAddress, deviceIndex)) {
+            nl_object_get(object);
+            leftovers.emplace_back(route);
+        }
+    }
+    QList<RouteRequest> removed;
+    for (const RoutePointer &route : leftovers) {
+        nl_addr *destination = rtnl_route_get_dst(route.get());
+        RouteRequest request;
+        request.operation = RouteRequest::Operation::Delete;
+        request.destination = hostOrderAddress(destination);
+        request.prefixLength = destination ? int(nl_addr_get_prefixlen(destination)) : 0;
+        request.gateway = gatewayAddress;
+        const int deleted = rtnl_route_delete(socket.get(), route.get(), 0);
+        if (deleted >= 0)
+            removed.append(request);
+        else if (error)
+            *error = QString::fromLocal8Bit(nl_geterror(deleted));
+    }
+    return removed;
 }

@@ -9,7 +9,8 @@ struct nl_sock;
 // session, opened by its first request, and one request with its own answer
 // per route. An add carries no exclusive or replace flag, so the kernel puts it
 // before any route of the same network and leaves that route in place; a
-// delete names destination, gateway and device, so that it removes only ours.
+// delete names destination, gateway, device and the program's route protocol,
+// so that it removes only ours.
 class NetlinkRouteTable : public RouteTable
 {
 public:
@@ -19,6 +20,8 @@ public:
     void begin(const QString &device, const QString &gateway) override;
     Result apply(const RouteRequest &request, QString *error) override;
     void end() override;
+    QList<RouteRequest> removeLeftovers(const QString &device, const QString &gateway, bool onlyIfUnserved,
+                                        QString *error) override;
 
 private:
     bool connect(QString *error);

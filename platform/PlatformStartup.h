@@ -19,4 +19,9 @@ public:
 
     // Gives the window the program's icon in every size the system uses.
     static void applyNativeWindowIcon(QWindow *window);
+
+    // Points the font families that the views name, and the default font's
+    // fallback for Han text, at the faces this system draws Chinese with.
+    // Runs once the application object exists.
+    static void mapFontFamilies();
 };

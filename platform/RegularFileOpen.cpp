@@ -43,7 +43,7 @@ bool RegularFileOpen::forAppending(QFile &file, const QString &path, QString *er
     // O_NONBLOCK keeps a FIFO planted at the path from blocking the open; the
     // descriptor is made blocking again once it is known to be a regular file.
     const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (descriptor < 0)
         return fail(error, systemError(errno));
     if (const QString reason = unusableBecause(descriptor); !reason.isEmpty()) {

@@ -5,7 +5,7 @@
 class QFile;
 
 // Opens a file for appending only when its path itself names a regular file,
-// or names nothing yet (then the file is made). A symbolic link at the path is
+// or names nothing yet (then the file is made, mode 0600). A symbolic link at the path is
 // not followed, and a FIFO or device found there is not written to: the open
 // fails and whatever is at the path is left as it is.
 class RegularFileOpen

@@ -2,6 +2,7 @@
 
 #include "platform/RouteRequest.h"
 
+#include <QList>
 #include <QString>
 
 // The system's routing table as the route layer uses it, one session per engine
@@ -17,6 +18,10 @@ public:
         Failed,
     };
 
+    // The route protocol number every route of the program carries, its mark
+    // in the table (0 to 4 belong to the kernel; this one to no known daemon).
+    static constexpr int ownRouteProtocol = 86;
+
     virtual ~RouteTable();
 
     // Starts the session of one engine start for routes on device through gateway
@@ -29,4 +34,13 @@ public:
 
     // Ends the session and lets go of what it holds.
     virtual void end() = 0;
+
+    // Removes what a run that was killed left behind: the routes of the main
+    // table through gateway on device that carry ownRouteProtocol, and no
+    // other. With onlyIfUnserved, nothing while an engine holds the device
+    // (a TUN device with carrier), whose routes may be another run's. Returns
+    // the removed routes; *error (when given) holds the system's error text
+    // when the table could not be read. Needs no session.
+    virtual QList<RouteRequest> removeLeftovers(const QString &device, const QString &gateway, bool onlyIfUnserved,
+                                                QString *error) = 0;
 };

@@ -49,6 +49,7 @@ Item {
                 color: root.checked ? "#efffffff" : root.ink2
 
                 Behavior on x {
+                    objectName: "knobBehavior"
                     NumberAnimation { duration: 220; easing.type: Easing.Linear }
                 }
             }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import "games/GameListLogic.js" as GameListLogic
+import "WindowLogic.js" as WindowLogic
 
 // The home page: the card of common games at the left and the hero with the
 // selected game's backdrop, the feature chips and the boost control card.
@@ -14,6 +15,8 @@ Item {
     property var lastBoostedGame: GameListLogic.emptyGame()
     property string gameId: ""
     property var allKnownGames: []
+    // The known games by id; the window passes the table it keeps.
+    property var gamesById: WindowLogic.gamesById(allKnownGames)
     property var currentGame: GameListLogic.emptyGame()
     property string assetRoot: "qrc:/assets"
     property bool boosting: false
@@ -33,6 +36,8 @@ Item {
     property color primary: "#50aaff"
     property color accent: "#ff8c50"
     property color neon: "#3dffa8"
+    // How many times a backdrop slot was chosen: the slots' order of use.
+    property int backdropsShown: 0
 
     // The row's controls, for the frame's hit layer and the popups.
     readonly property Item serverSelectorItem: ctrl.serverSelectorItem
@@ -45,6 +50,34 @@ Item {
     signal toggleBoostRequested()
     signal cancelBoostStartRequested()
     signal controlClicked(string control)
+
+    // Puts the selected game's backdrop into a slot, unless one holds it already.
+    function placeBackdrop() {
+        if (gameId === "" || gamesById[gameId] === undefined)
+            return
+        let target = null
+        for (let i = 0; i < backdropSlots.count; ++i) {
+            const slot = backdropSlots.itemAt(i) as HeroBackdrop
+            if (!slot)
+                continue
+            if (slot.gameId === gameId) {
+                target = slot
+                break
+            }
+            if (!target || slot.opacity < target.opacity
+                    || (slot.opacity === target.opacity && slot.shownAt < target.shownAt))
+                target = slot
+        }
+        if (!target)
+            return
+        if (target.gameId !== gameId)
+            target.holdGame(gameId)
+        target.shownAt = ++backdropsShown
+    }
+
+    onGameIdChanged: placeBackdrop()
+    onGamesByIdChanged: placeBackdrop()
+    Component.onCompleted: placeBackdrop()
 
     GameListView {
         id: commonGameList
@@ -83,16 +116,17 @@ Item {
         radius: 18
         clip: true
 
-        // One backdrop per known game, all kept loaded: a game switch only
-        // moves opacities, so it never decodes a picture.
+        // The backdrops on hand: the one on show, the one fading out and the
+        // one shown before it, each kept by game. A return to one of these is
+        // only an opacity change; another game takes the slot shown longest ago.
         RoundedPictureClip {
             id: heroBackgrounds
             objectName: "heroBackgrounds"
             anchors.fill: parent
             radius: hero.radius
             active: {
-                for (let i = 0; i < children.length; ++i) {
-                    const picture = children[i] as RetainedPicture
+                for (let i = 0; i < backdropSlots.count; ++i) {
+                    const picture = backdropSlots.itemAt(i) as HeroBackdrop
                     if (picture && picture.showing && picture.opacity > 0)
                         return true
                 }
@@ -100,23 +134,16 @@ Item {
             }
 
             Repeater {
-                model: root.allKnownGames
+                id: backdropSlots
+                model: 3
 
-                RetainedPicture {
-                    required property var modelData
-                    readonly property string gameId: GameListLogic.textOf(modelData.id)
-
-                    objectName: "heroBackground-" + gameId
+                HeroBackdrop {
+                    id: slot
                     anchors.fill: parent
-                    source: GameListLogic.imageSource(modelData, root.assetRoot, "background")
-                    decodeWidth: 1200
-                    decodeHeight: 620
-                    scale: 1.04
-                    opacity: gameId === root.gameId ? (root.dawn ? 0.72 : 0.45) : 0
-
-                    Behavior on opacity {
-                        NumberAnimation { duration: 140; easing.type: Easing.OutCubic }
-                    }
+                    game: root.gamesById[slot.gameId]
+                    assetRoot: root.assetRoot
+                    shownOpacity: slot.gameId !== "" && slot.gameId === root.gameId && slot.game !== undefined
+                                  ? (root.dawn ? 0.72 : 0.45) : 0
                 }
             }
         }

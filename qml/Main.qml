@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Vessin
 import "games/GameListLogic.js" as GameListLogic
 import "GameSelection.js" as GameSelection
 import "NodeLogic.js" as NodeLogic
@@ -676,7 +677,7 @@ ApplicationWindow {
         if (started && WindowLogic.textOf(started.id).length > 0)
             globalData.saveRecentBoostedGame(started)
         pendingBoostGame = GameListLogic.emptyGame()
-        appendSingBoxLog("vessin-server.exe 已启动", false)
+        appendSingBoxLog(globalData.engineName + " 已启动", false)
         boostSeconds = 0
         boosting = true
         boostedLatency = Telemetry.boostedSeed(started ? started.ping : undefined, disconnectedLatency)
@@ -684,20 +685,32 @@ ApplicationWindow {
     }
 
     function handleEngineStopped(exitCode) {
-        appendSingBoxLog("vessin-server.exe 已停止，退出代码：" + exitCode, exitCode !== 0)
+        appendSingBoxLog(globalData.engineName + " 已停止，退出代码：" + exitCode, exitCode !== 0)
         boosting = false
         toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
     }
 
+    // What the program stores that will not be kept, or was left alone.
+    function showStorageWarning() {
+        if (globalData.storageWarning)
+            toast(globalData.storageWarning, true)
+    }
+
+    // Follows the stop of an end nobody asked for, whose toast it replaces.
+    function handleEngineFailed(message) {
+        appendSingBoxLog(message, true)
+        toast(message, true)
+    }
+
     function handleEngineStartFailed(message) {
         pendingBoostGame = GameListLogic.emptyGame()
-        appendSingBoxLog(message || "vessin-server.exe 启动失败", true)
+        appendSingBoxLog(message || globalData.engineName + " 启动失败", true)
         boosting = false
         toast(message || "vessin-server 启动失败", true)
     }
 
     function handleEngineProcessError(message) {
-        appendSingBoxLog(message || "vessin-server.exe 进程错误", true)
+        appendSingBoxLog(message || globalData.engineName + " 进程错误", true)
         toast(message || "vessin-server 进程错误", true)
     }
 
@@ -759,8 +772,9 @@ ApplicationWindow {
     }
 
     // A click outside the open menu closes it and goes on to the control
-    // beneath; a click on the menu's own opener goes on unchanged, and the
-    // opener closes the menu itself.
+    // beneath, whatever it is (a field takes the focus, a combo box opens);
+    // a click on the menu's own opener goes on unchanged, and the opener
+    // closes the menu itself.
     function accountMenuOutsideClick(mouse) {
         var anchor = accountMenuAnchor
         var onAnchor = false
@@ -768,9 +782,12 @@ ApplicationWindow {
             var point = accountPopupDismiss.mapToItem(anchor, mouse.x, mouse.y)
             onAnchor = point.x >= 0 && point.y >= 0 && point.x < anchor.width && point.y < anchor.height
         }
-        if (!onAnchor)
-            accountMenu = false
-        mouse.accepted = false
+        if (onAnchor) {
+            mouse.accepted = false
+            return
+        }
+        accountMenu = false
+        ClickRelay.clickAt(accountPopupDismiss, mouse.x, mouse.y, mouse.modifiers)
     }
 
     function logout() {
@@ -790,8 +807,20 @@ ApplicationWindow {
         perfLastTickMs = clock.now()
         appendAppLog("[UI] 主界面初始化完成")
         restoreRecentGame()
+        // Given before the window existed (settings or data that will not be kept).
+        showStorageWarning()
         appendAppLog("[PERF] QML debugger requested=" + (qmlDebuggerRequested ? "true" : "false")
                      + " active=" + (qmlDebuggerActive ? "true" : "false"), false, false)
+    }
+
+    // A storage warning comes inside what caused it (a sign-in, a save): it is
+    // shown a moment later, after that event's own toast (the welcome), not
+    // beneath it.
+    Timer {
+        id: storageWarningTimer
+        objectName: "storageWarningTimer"
+        interval: 300
+        onTriggered: window.showStorageWarning()
     }
 
     Timer {
@@ -872,6 +901,9 @@ ApplicationWindow {
         function onAccountChanged() {
             window.handleAccountChanged()
         }
+        function onStorageWarningChanged() {
+            storageWarningTimer.restart()
+        }
     }
 
     Connections {
@@ -897,6 +929,9 @@ ApplicationWindow {
         }
         function onStopped(exitCode, exitStatus) {
             window.handleEngineStopped(exitCode)
+        }
+        function onEngineFailed(message) {
+            window.handleEngineFailed(message)
         }
         function onStartFailed(message) {
             window.handleEngineStartFailed(message)
@@ -993,6 +1028,7 @@ ApplicationWindow {
                 vipNum: window.vipNum
                 assetRoot: window.assetRoot
                 frameRadius: appFrame.radius
+                edition: globalData.platformEdition
                 ink: window.ink
                 ink2: window.ink2
                 ink3: window.ink3
@@ -1069,6 +1105,7 @@ ApplicationWindow {
                             lastBoostedGame: window.lastBoostedGame
                             gameId: window.gameId
                             allKnownGames: window.allKnownGames
+                            gamesById: window.gamesById
                             currentGame: window.currentGame
                             assetRoot: window.assetRoot
                             boosting: window.boosting
@@ -1125,6 +1162,9 @@ ApplicationWindow {
                             totalPages: window.gameTotalPages
                             total: window.gameTotal
                             busy: gameListApi.busy
+                            // The controls show the search that the cards answer.
+                            Component.onCompleted: showQuery(gameListApi.loadedPageCategory,
+                                                             gameListApi.loadedPageKeyword)
                             onGameSelected: function(game) {
                                 window.chooseGame(game)
                             }
@@ -1192,6 +1232,8 @@ ApplicationWindow {
                         smartRoute: window.smartRoute
                         reconnect: window.reconnect
                         autoStart: window.autoStart
+                        edition: globalData.platformEdition
+                        autoStartDescription: globalData.autoStartDescription
                         assetRoot: window.assetRoot
                         ink: window.ink
                         ink2: window.ink2
@@ -1268,11 +1310,10 @@ ApplicationWindow {
                 anchors.fill: parent
                 z: 39
                 visible: window.serverMenu || window.modeMenu
-                propagateComposedEvents: true
                 onClicked: function(mouse) {
                     window.serverMenu = false
                     window.modeMenu = false
-                    mouse.accepted = false
+                    ClickRelay.clickAt(popupDismiss, mouse.x, mouse.y, mouse.modifiers)
                 }
             }
 

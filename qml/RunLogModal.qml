@@ -131,7 +131,82 @@ GlassCard {
         }
     }
 
-    Flickable {
+    // The rows mirror the log only while the modal is open; closed, an
+    // appended line costs the view nothing. Open, a change of the log moves,
+    // adds or drops only the rows that changed.
+    property var shownEntries: []
+
+    function rowOf(entry) {
+        return { time: String(entry.time), message: String(entry.text), error: !!entry.error }
+    }
+
+    function showAll(list) {
+        logRows.clear()
+        logRows.append(list.map(rowOf))
+    }
+
+    function syncRows() {
+        if (!root.open) {
+            if (logRows.count > 0)
+                logRows.clear()
+            shownEntries = []
+            return
+        }
+        const next = []
+        const count = root.entries ? root.entries.length : 0
+        for (let k = 0; k < count; ++k)
+            next.push(root.entries[k])
+        const previous = shownEntries
+        if (previous.length === 0 || next.length === 0)
+            showAll(next)
+        else
+            mergeRows(previous, next)
+        shownEntries = next
+        logScroll.positionViewAtEnd()
+    }
+
+    // Turns the rows of previous into those of next: entries kept stay,
+    // dropped ones go, new ones come in at their place.
+    function mergeRows(previous, next) {
+        const wanted = new Set(next)
+        const placed = new Set()
+        let i = 0
+        let j = 0
+        while (j < next.length) {
+            if (i < previous.length) {
+                const old = previous[i]
+                if (old === next[j]) {
+                    ++i
+                    ++j
+                    continue
+                }
+                if (!wanted.has(old) || placed.has(old)) {
+                    logRows.remove(j)
+                    ++i
+                    continue
+                }
+            }
+            logRows.insert(j, rowOf(next[j]))
+            placed.add(next[j])
+            ++j
+        }
+        if (i < previous.length)
+            logRows.remove(j, previous.length - i)
+        if (logRows.count !== next.length)
+            showAll(next)
+    }
+
+    onEntriesChanged: syncRows()
+    onOpenChanged: syncRows()
+
+    ListModel {
+        id: logRows
+        objectName: "logRows"
+    }
+
+    // The scroll area; its content item stands for the column of rows and
+    // holds only the rows in view.
+    ListView {
         id: logScroll
         objectName: "logScroll"
         x: 14
@@ -139,83 +214,73 @@ GlassCard {
         width: root.width - 28
         height: root.height - 90
         clip: true
-        contentWidth: width
-        contentHeight: logColumn.height
+        spacing: 4
         flickableDirection: Flickable.VerticalFlick
+        contentWidth: width
+        model: logRows
 
-        function scrollToEnd() {
-            contentY = Math.max(0, contentHeight - height)
-        }
-
+        // The view opens at the newest line and comes back to it with every
+        // change of the log while open (syncRows). The content height alone
+        // is no signal here: it is an estimate that changes as rows of other
+        // heights scroll into view.
         onVisibleChanged: {
             if (visible)
-                scrollToEnd()
+                positionViewAtEnd()
         }
-        onContentHeightChanged: {
-            if (root.open)
-                scrollToEnd()
-        }
+        Component.onCompleted: contentItem.objectName = "logColumn"
 
-        Column {
-            id: logColumn
-            objectName: "logColumn"
+        // At the top of the content, shown while the log has no entry.
+        Text {
+            id: emptyText
+            objectName: "emptyText"
+            visible: root.entries.length === 0
             width: logScroll.width
-            spacing: 4
+            height: 34
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: "暂无运行日志"
+            color: root.ink3
+            font.pixelSize: 12
+        }
 
-            Text {
-                id: emptyText
-                objectName: "emptyText"
-                visible: root.entries.length === 0
-                width: logColumn.width
-                height: 34
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: "暂无运行日志"
-                color: root.ink3
-                font.pixelSize: 12
-            }
+        delegate: Rectangle {
+            id: logRow
+            objectName: "logRow"
 
-            Repeater {
-                id: logRows
-                objectName: "logRows"
-                model: root.entries
+            required property string time
+            required property string message
+            required property bool error
 
-                Rectangle {
-                    id: logRow
-                    required property var modelData
-                    objectName: "logRow"
-                    width: logColumn.width
-                    height: Math.max(28, logMessage.implicitHeight + 12)
-                    radius: 7
-                    color: modelData.error ? (root.lightMode ? "#18ff7e4d" : "#24ff7e4d")
-                                           : (root.lightMode ? "#18ffffff" : "#0de6eefa")
+            width: logScroll.width
+            height: Math.max(28, logMessage.implicitHeight + 12)
+            radius: 7
+            color: error ? (root.lightMode ? "#18ff7e4d" : "#24ff7e4d")
+                         : (root.lightMode ? "#18ffffff" : "#0de6eefa")
 
-                    Row {
-                        x: 8
-                        y: 6
-                        width: logRow.width - 16
-                        spacing: 8
+            Row {
+                x: 8
+                y: 6
+                width: logRow.width - 16
+                spacing: 8
 
-                        Text {
-                            objectName: "logTime"
-                            width: 58
-                            text: String(logRow.modelData.time)
-                            textFormat: Text.PlainText
-                            color: root.ink4
-                            font.pixelSize: 10
-                        }
+                Text {
+                    objectName: "logTime"
+                    width: 58
+                    text: logRow.time
+                    textFormat: Text.PlainText
+                    color: root.ink4
+                    font.pixelSize: 10
+                }
 
-                        Text {
-                            id: logMessage
-                            objectName: "logMessage"
-                            width: parent.width - 66
-                            text: String(logRow.modelData.text)
-                            textFormat: Text.PlainText
-                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                            color: logRow.modelData.error ? root.accent : root.ink2
-                            font.pixelSize: 11
-                        }
-                    }
+                Text {
+                    id: logMessage
+                    objectName: "logMessage"
+                    width: parent.width - 66
+                    text: logRow.message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    color: logRow.error ? root.accent : root.ink2
+                    font.pixelSize: 11
                 }
             }
         }

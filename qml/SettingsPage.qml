@@ -18,6 +18,9 @@ Item {
     property color ink4: "#42e6eefa"
     property color primary: "#50aaff"
     property color neon: "#3dffa8"
+    // The system's words: the edition ("Linux 版") and what starting with it means.
+    property string edition: ""
+    property string autoStartDescription: ""
 
     readonly property var themes: [
         { label: "夜航", swatch: "#50aaff" },
@@ -29,7 +32,7 @@ Item {
         { key: "reconnect", title: "断线自动重连",
           description: "加速通道异常掉线时，5 秒内自动重建链路并恢复游戏会话。" },
         { key: "auto", title: "开机自启动",
-          description: "登录 Windows 后静默启动到托盘，打开游戏前加速已就绪。" }
+          description: root.autoStartDescription }
     ]
 
     // lightTheme: whether the light theme ("晨曦") was chosen.
@@ -173,6 +176,7 @@ Item {
                     }
 
                     Text {
+                        objectName: "preferenceDescription"
                         width: parent.width
                         topPadding: 3
                         text: preferenceCard.modelData.description
@@ -249,7 +253,8 @@ Item {
 
                 Text {
                     topPadding: 3
-                    text: "Windows 版 v3.2.1 · 双链路加速引擎 · 检查更新"
+                    objectName: "aboutVersionText"
+                    text: root.edition + " v3.2.1 · 双链路加速引擎 · 检查更新"
                     color: root.ink3
                     font.pixelSize: 11
                 }

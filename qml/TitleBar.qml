@@ -19,6 +19,8 @@ Rectangle {
     property color ink3: "#75e6eefa"
     property color ink4: "#42e6eefa"
     property color primary: "#50aaff"
+    // The system's edition word, "Linux 版".
+    property string edition: ""
 
     // The anchor of the account popup.
     readonly property Item accountChip: accountChip
@@ -44,15 +46,34 @@ Rectangle {
         color: root.lightMode ? "#35182338" : "#1be6eefa"
     }
 
+    // The window manager takes over the pointer once the move starts, so the
+    // move waits until the pointer has travelled a few units with the button
+    // held: a click, and both presses of a double-click, stay with the bar.
     MouseArea {
         id: titleDragArea
         objectName: "titleDragArea"
+
+        readonly property real moveThreshold: 4
+        property point pressPoint
+        property bool moveAsked: false
+
         x: 0
         y: 0
         width: root.width - 390
         height: root.height
         acceptedButtons: Qt.LeftButton
-        onPressed: root.moveRequested()
+        onPressed: mouse => {
+            pressPoint = Qt.point(mouse.x, mouse.y)
+            moveAsked = false
+        }
+        onPositionChanged: mouse => {
+            if (!pressed || moveAsked)
+                return
+            if (Math.hypot(mouse.x - pressPoint.x, mouse.y - pressPoint.y) < moveThreshold)
+                return
+            moveAsked = true
+            root.moveRequested()
+        }
         onDoubleClicked: root.maximiseToggleRequested()
     }
 
@@ -93,7 +114,8 @@ Rectangle {
 
             Text {
                 anchors.centerIn: parent
-                text: "Windows 版 · v3.2.1"
+                objectName: "versionText"
+                text: root.edition + " · v3.2.1"
                 color: root.ink3
                 font.family: "Segoe UI"
                 font.pixelSize: 11

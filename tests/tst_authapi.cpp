@@ -630,11 +630,15 @@ private Q_SLOTS:
 
         QSignalSpy signedIn(client.get(), &AuthApi::authenticated);
         QSignalSpy failed(client.get(), &AuthApi::requestFailed);
+        QSignalSpy warned(GlobalData::instance(), &GlobalData::storageWarningChanged);
         MessageCapture messages;
         client->loginPassword(phone, password, true);
         QTRY_COMPARE(signedIn.size(), 1);
         QVERIFY(signedIn.at(0).at(2).toInt() > 0);
         QCOMPARE(failed.size(), 0);
+        // The window is told too, before the sign-in is announced.
+        QCOMPARE(warned.size(), 1);
+        QCOMPARE(GlobalData::instance()->storageWarning(), QStringLiteral("登录信息无法保存，下次启动需要重新登录"));
         QCOMPARE(messages.matching(QStringLiteral("[Auth]")),
                  QStringList{QStringLiteral("[Auth] 登录信息保存失败，下次启动需要重新登录 path=%1 status=AccessError")
                                  .arg(QSettings().fileName())});
@@ -647,6 +651,7 @@ private Q_SLOTS:
         client->loginPassword(phone, password, true);
         QTRY_COMPARE(signedIn.size(), 2);
         QCOMPARE(messages.matching(QStringLiteral("[Auth]")).size(), 1);
+        QCOMPARE(warned.size(), 1);
         QVERIFY(settingsFileText().contains(QStringLiteral("token=")));
     }
 

@@ -16,7 +16,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@ private slots:
     void pipeFolderOnlyWhereNoOtherUserCanRenameIt();
     void fifoPutInThePipesPlaceGetsNothing();
     void readerThatOpensButNeverReadsTimesOut();
+    void onlyEmptyPipeFoldersOfEndedRunsAreRemoved();
 
 private:
     // A reader process: the shell replaced by cat (so the reader is the process itself).
@@ -194,6 +197,67 @@ void ConfigPipeTest::readerLeavingEarlyFailsTheWrite()
     QCOMPARE(int(delivery.outcome), int(ConfigPipe::Outcome::WriteFailed));
     QCOMPARE(delivery.errorCode, 32);
     QVERIFY(engine.waitForFinished(5000));
+}
+
+// A killed run leaves its pipe folder; a later run removes it when it is
+// empty and no live run holds it, and leaves everything else alone.
+void ConfigPipeTest::onlyEmptyPipeFoldersOfEndedRunsAreRemoved()
+{
+    // Only the test's own folders are looked at: its private runtime folder
+    // and a temporary folder of its own.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QByteArray temporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_work.path()));
+    const auto restore = qScopeGuard([&] {
+        if (temporary.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporary);
+    });
+    const QString own = ConfigPipe::privateDirectory();
+    QVERIFY(own.startsWith(runtime + QStringLiteral("/vessin-")));
+
+    const auto folder = [&](const QString &name, mode_t mode) {
+        const QString path = runtime + QLatin1Char('/') + name;
+        const QByteArray encoded = QFile::encodeName(path);
+        if (::mkdir(encoded.constData(), 0700) != 0 || ::chmod(encoded.constData(), mode) != 0)
+            return QString();
+        return path;
+    };
+    const QString ended = folder(QStringLiteral("vessin-Ended1"), 0700);
+    const QString endedInTemporary = m_work.path() + QStringLiteral("/vessin-Ended2");
+    QCOMPARE(::mkdir(QFile::encodeName(endedInTemporary).constData(), 0700), 0);
+    const QString withPipe = folder(QStringLiteral("vessin-Piped1"), 0700);
+    QVERIFY(QFile(withPipe + QStringLiteral("/vessin-config-0123")).open(QIODevice::WriteOnly));
+    const QString live = folder(QStringLiteral("vessin-Alive1"), 0700);
+    const QString open = folder(QStringLiteral("vessin-Open01"), 0755);
+    const QString otherName = folder(QStringLiteral("vessin-test-Ended3"), 0700);
+    const QString foreign = folder(QStringLiteral("vessin-Other1"), 0700);
+    for (const QString &made : {ended, withPipe, live, open, otherName, foreign})
+        QVERIFY(!made.isEmpty());
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+    // A run still alive holds a lock on its folder.
+    const int liveLock = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(liveLock >= 0);
+    QCOMPARE(::flock(liveLock, LOCK_SH), 0);
+    auto unlock = qScopeGuard([&] { ::close(liveLock); });
+
+    QStringList removed = ConfigPipe::removeLeftoverFolders();
+    removed.sort();
+    QStringList expected{ended, endedInTemporary};
+    expected.sort();
+    QCOMPARE(removed, expected);
+    QVERIFY(!QFileInfo::exists(ended));
+    QVERIFY(!QFileInfo::exists(endedInTemporary));
+    for (const QString &kept : {own, withPipe, live, open, otherName, foreign})
+        QVERIFY2(QFileInfo(kept).isDir(), qPrintable(kept));
+
+    // Once its run has ended, the folder goes too.
+    ::close(liveLock);
+    unlock.dismiss();
+    QCOMPARE(ConfigPipe::removeLeftoverFolders(), QStringList{live});
+    QVERIFY(QFileInfo(own).isDir());
 }
 
 QTEST_GUILESS_MAIN(ConfigPipeTest)

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 class DataProtectionTest : public QObject
 {
     Q_OBJECT
@@ -123,6 +126,61 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(DataProtection::keyFilePath()).size(), 32);
         QCOMPARE(DataProtection::unprotect(DataProtection::protect("again")), QStringLiteral("again"));
         QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
+    }
+
+    // The key is the user's alone: in a folder other users can write to, or
+    // behind a link, it is neither made nor read, and nothing can be protected.
+    void keyIsNeverInAPlaceOthersControl_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder of another user") << "foreign folder" << "owned by uid 4242, not by uid 0";
+        QTest::newRow("folder writable by all") << "open folder" << "writable by other users (mode 0777)";
+        QTest::newRow("key file is a link") << "link" << "a symbolic link";
+    }
+
+    void keyIsNeverInAPlaceOthersControl()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0)
+            QSKIP("only root gives a folder to another user");
+        const QString stored = DataProtection::protect("sealed while the place was fine");
+        const QString path = DataProtection::keyFilePath();
+        const QString folder = QFileInfo(path).absolutePath();
+        const QString victim = QDir::homePath() + QStringLiteral("/victim.key");
+        const QByteArray victimKey = [&] {
+            QFile key(path);
+            return key.open(QIODevice::ReadOnly) ? key.readAll() : QByteArray();
+        }();
+        QCOMPARE(victimKey.size(), 32);
+        const QByteArray folderName = QFile::encodeName(folder);
+        if (place == QLatin1String("foreign folder"))
+            QVERIFY(::chown(folderName.constData(), 4242, 4242) == 0 && ::chmod(folderName.constData(), 0777) == 0);
+        if (place == QLatin1String("open folder"))
+            QCOMPARE(::chmod(folderName.constData(), 0777), 0);
+        if (place == QLatin1String("link")) {
+            // The same bytes elsewhere: were the link followed, the value would open.
+            QVERIFY(QFile::rename(path, victim));
+            QVERIFY(QFile::link(victim, path));
+        }
+
+        MessageCapture messages;
+        QCOMPARE(DataProtection::unprotect(stored), QString());
+        QCOMPARE(DataProtection::protect("value"), QString());
+        const QString expected = place == QLatin1String("link")
+                                     ? QStringLiteral("path=%1 reason=%2").arg(path, reason)
+                                     : QStringLiteral("path=%1 reason=folder %2: %3").arg(path, folder, reason);
+        QCOMPARE(messages.lines(QtWarningMsg),
+                 QStringList(2, QStringLiteral("[Auth] 凭据保护密钥位置不安全，登录信息不会被记住 ") + expected));
+        if (place == QLatin1String("link")) {
+            QVERIFY(QFileInfo(path).isSymLink());
+            QFile key(victim);
+            QVERIFY(key.open(QIODevice::ReadOnly));
+            QCOMPARE(key.readAll(), victimKey);
+        } else {
+            QCOMPARE(QFileInfo(path).size(), 32);
+        }
     }
 
     void keyPathThatCannotBeReplacedIsReported()

@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QtTest>
 
 #include <csignal>
@@ -121,6 +122,18 @@ void EngineLifetimeTest::killedProgramTakesItsEngineAlong()
 
     QCOMPARE(::kill(pid_t(host.processId()), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(engine), 5000);
+
+    // Its private pipe folder is left behind; the next run removes it.
+    const QStringList left = QDir(host.home() + QStringLiteral("/runtime"))
+                                 .entryList({QStringLiteral("vessin-*")}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    const QString removed = host.home() + QStringLiteral("/runtime/") + left.first();
+    ProgramRun next(host.home());
+    QVERIFY(startHostUntilEngine(next, shadowsocksNode(), command) > 0);
+    QVERIFY2(next.waitForLog(QStringLiteral("[Engine] 已删除上次运行遗留的配置管道目录 path=") + removed),
+             qPrintable(next.log()));
+    QVERIFY(!QFileInfo::exists(removed));
+    QVERIFY(next.terminate(15000));
 }
 
 QTEST_GUILESS_MAIN(EngineLifetimeTest)

@@ -4,6 +4,7 @@
 #include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxManager.h"
 #include "support/EngineTestKit.h"
+#include "support/MessageCapture.h"
 #include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
 
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 using namespace EngineTestKit;
@@ -43,7 +45,9 @@ private slots:
     void stopThenStartDuringCheckRunStillStarts_data();
     void stopThenStartDuringCheckRunStillStarts();
     void stopAfterCheckRunEndsTheStartSilently();
-    void engineEndingWhileRunningReportsStopAndRemovesRoutes();
+    void engineEndingWhileRunningIsItsFailureAndRemovesRoutes();
+    void onlyTheStopAskedForIsAStop_data();
+    void onlyTheStopAskedForIsAStop();
     void outputArrivesInBatchesPerChannel();
     void shutdownEndsRunningEngineAndRemovesRoutes();
     void shutdownWithoutWorkerThreadOnlyClearsConfiguration();
@@ -534,7 +538,7 @@ void EngineManagerTest::stopAfterCheckRunEndsTheStartSilently()
     QCOMPARE(eventsNamed(record(), "SIGTERM").size(), 1);
 }
 
-void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
+void EngineManagerTest::engineEndingWhileRunningIsItsFailureAndRemovesRoutes()
 {
     qputenv("FAKE_ENGINE_MODE", "exit-after-ready:700");
     auto manager = makeManager();
@@ -547,8 +551,11 @@ void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
 
     log.sequence.clear();
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
-    QCOMPARE(log.sequence, QStringList({"running:false", "stopped"}));
+    // Nobody asked for it: the engine's failure, although it exited with 0.
+    QCOMPARE(log.sequence, QStringList({"running:false", "lastError", "stopped", "engineFailed"}));
     QCOMPARE(log.stops.first(), qMakePair(0, QProcess::NormalExit));
+    QCOMPARE(log.engineFailures, QStringList{QStringLiteral("vessin-server 意外退出（代码 0），加速已中断")});
+    QCOMPARE(manager->lastError(), log.engineFailures.first());
     QCOMPARE(m_workspace.routeCalls(),
              QStringList({"add 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi", "delete 203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi"}));
 
@@ -557,6 +564,65 @@ void EngineManagerTest::engineEndingWhileRunningReportsStopAndRemovesRoutes()
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 15000);
     QVERIFY2(log.failures.first().startsWith("vessin-server 配置校验失败："), qPrintable(log.failures.first()));
+}
+
+void EngineManagerTest::onlyTheStopAskedForIsAStop_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("failure"); // empty for a stop
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("the user's stop") << "stop" << "" << "[Engine] vessin-server 已停止 code=0 status=normal";
+    QTest::newRow("ends by itself with 0")
+        << "exit" << QStringLiteral("vessin-server 意外退出（代码 0），加速已中断")
+        << QStringLiteral("[Engine] vessin-server 意外退出（代码 0），加速已中断 code=0 status=normal");
+    QTest::newRow("told to end by someone else")
+        << "SIGTERM" << QStringLiteral("vessin-server 意外退出（代码 0），加速已中断")
+        << QStringLiteral("[Engine] vessin-server 意外退出（代码 0），加速已中断 code=0 status=normal");
+    QTest::newRow("killed") << "SIGKILL" << QStringLiteral("vessin-server 异常退出，加速已中断")
+                            << QStringLiteral("[Engine] vessin-server 异常退出，加速已中断 code=9 status=crash");
+}
+
+// The end of a running engine is a stop only when the user asked for it; any
+// other end is the engine's failure, whatever its exit code, and all of them
+// reach the runtime log.
+void EngineManagerTest::onlyTheStopAskedForIsAStop()
+{
+    QFETCH(QString, ending);
+    QFETCH(QString, failure);
+    QFETCH(QString, logged);
+    if (ending == QLatin1String("exit"))
+        qputenv("FAKE_ENGINE_MODE", "exit-after-ready:300");
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    MessageCapture messages;
+    QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
+    QVERIFY(manager->start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("started"), 1, 15000);
+    QCOMPARE(messages.matching(QStringLiteral("[Engine] vessin-server 已启动，加速通道已建立")).size(), 1);
+    const qint64 engine = startsOf(record(), "run").first().pid;
+
+    log.sequence.clear();
+    if (ending == QLatin1String("stop"))
+        manager->stop();
+    if (ending.startsWith(QLatin1String("SIG")))
+        QCOMPARE(::kill(pid_t(engine), ending == QLatin1String("SIGKILL") ? SIGKILL : SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QTest::qWait(100);
+    if (failure.isEmpty()) {
+        QCOMPARE(log.sequence, QStringList({"running:false", "stopped"}));
+        QCOMPARE(manager->lastError(), QString());
+    } else {
+        QCOMPARE(log.sequence, QStringList({"running:false", "lastError", "stopped", "engineFailed"}));
+        QCOMPARE(log.engineFailures, QStringList{failure});
+        QCOMPARE(manager->lastError(), failure);
+    }
+    QCOMPARE(messages.matching(QStringLiteral("[Engine] vessin-server 已停止")).size() +
+                 messages.matching(QStringLiteral("[Engine] vessin-server 意外退出")).size() +
+                 messages.matching(QStringLiteral("[Engine] vessin-server 异常退出")).size(),
+             1);
+    QVERIFY2(messages.matching(QStringLiteral("[Engine]")).contains(logged),
+             qPrintable(messages.matching(QStringLiteral("[Engine]")).join(QLatin1Char('\n'))));
+    QVERIFY(messages.matching(QStringLiteral("[Engine] vessin-server 进程已退出 pid=%1 code=").arg(engine)).size() == 1);
 }
 
 void EngineManagerTest::outputArrivesInBatchesPerChannel()

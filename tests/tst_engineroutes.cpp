@@ -8,6 +8,7 @@
 #include "support/EngineTestKit.h"
 #include "support/MessageCapture.h"
 #include "support/PrivateNetwork.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -109,11 +110,19 @@ private slots:
     void userRoutesSurviveTheRun();
     void defaultNetworkLeavesTheDefaultRoute();
     void routeDeletedDuringTheRunGivesNoWarning();
+    void deletedTunDeviceEndsTheRunAsAFailure();
+    void routesOfAKilledRunAreRemovedAndNothingElse();
+    void startUpLeavesTheRoutesOfARunningEngine();
 
 private:
     std::unique_ptr<SingBoxManager> makeManager() const { return m_workspace.makeManager(); }
     QStringList routeCalls() const { return m_workspace.routeCalls(); }
     void addUserRoutes();
+    // A TUN device of our name that outlives the engines attached to it.
+    void makePersistentTunDevice();
+    // The program's backend in a child process, its engine on the game's
+    // networks until the child is killed outright.
+    bool runHostUntilStarted(ProgramRun &host, const QString &addresses);
     bool startAndWaitUntilRunning(SingBoxManager *manager, SignalLog *log, const QVariantList &ipList);
 
     EngineWorkspace m_workspace;
@@ -437,8 +446,8 @@ void EngineRoutesTest::kernelTableTakesAndGivesBackOurRoutes()
     QVERIFY2(manager.installRoutes({"203.0.113.7", "192.0.2.5/32"}, userGateway, userDevice, &error),
              qPrintable(error));
     QCOMPARE(table(), QStringList({userLink,
-                                   "192.0.2.5 via 10.99.0.2 dev user0 proto static",
-                                   "203.0.0.0/16 via 10.99.0.2 dev user0 proto static"}));
+                                   "192.0.2.5 via 10.99.0.2 dev user0 proto 86",
+                                   "203.0.0.0/16 via 10.99.0.2 dev user0 proto 86"}));
     manager.removeRoutes();
     QCOMPARE(table(), QStringList({userLink}));
 }
@@ -477,12 +486,12 @@ void EngineRoutesTest::namespaceTableHoldsExactlyTheGameNetworks()
     QVERIFY(startAndWaitUntilRunning(manager.get(), &log,
                                      {"203.0.113.7", "203.0.113.9", "", "198.51.100.77/24", " 192.0.2.5 / 32 ",
                                       "10.20.30.40/8", "203.0.113.200/16"}));
-    QCOMPARE(table(), QStringList({"10.0.0.0/8 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
+    QCOMPARE(table(), QStringList({"10.0.0.0/8 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86",
                                    userLink,
                                    "172.19.0.0/30 dev Microsoft-Wi-Fi proto kernel scope link src 172.19.0.1",
-                                   "192.0.2.5 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
-                                   "198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
-                                   "203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi proto static"}));
+                                   "192.0.2.5 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86",
+                                   "198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86",
+                                   "203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"}));
     QCOMPARE(m_workspace.routes().sessions(), 1);
 
     manager->stop();
@@ -626,7 +635,7 @@ void EngineRoutesTest::defaultNetworkLeavesTheDefaultRoute()
     auto manager = makeManager();
     SignalLog log(manager.get());
     QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7/0"}));
-    QCOMPARE(table().first(), QStringLiteral("default via 172.19.0.1 dev Microsoft-Wi-Fi proto static"));
+    QCOMPARE(table().first(), QStringLiteral("default via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"));
     QCOMPARE(deviceFor("192.0.2.77"), tunDevice);
     QVERIFY(table().contains(QStringLiteral("default via 10.99.0.2 dev user0")));
     manager->stop();
@@ -651,6 +660,141 @@ void EngineRoutesTest::routeDeletedDuringTheRunGivesNoWarning()
     QVERIFY(messages.matching("[Route]").contains(
         QStringLiteral("[Route] 路由已不在路由表中，视为已删除 destination=203.0.0.0 mask=255.255.0.0")));
     QCOMPARE(deviceFor("198.51.100.1"), QString());
+}
+
+void EngineRoutesTest::makePersistentTunDevice()
+{
+    for (const QStringList &arguments : {QStringList{"tuntap", "add", "dev", tunDevice, "mode", "tun"},
+                                         QStringList{"address", "add", "172.19.0.1/30", "dev", tunDevice},
+                                         QStringList{"link", "set", tunDevice, "up"}}) {
+        bool ok = false;
+        const QString output = runIp(arguments, &ok);
+        QVERIFY2(ok, qPrintable(arguments.join(' ') + ": " + output));
+    }
+}
+
+bool EngineRoutesTest::runHostUntilStarted(ProgramRun &host, const QString &addresses)
+{
+    const QString nodePath = m_workspace.filePath(QStringLiteral("node.json"));
+    QFile node(nodePath);
+    if (!node.open(QIODevice::WriteOnly) || node.write(shadowsocksNode()) <= 0)
+        return false;
+    node.close();
+    host.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/vessin-enginehost"));
+    return host.start({standInPath(), m_workspace.filePath(QStringLiteral("data")), nodePath, addresses})
+           && host.waitForLog(QStringLiteral("[EngineHost] started"));
+}
+
+// Deleted while the game runs through it, the device takes the routes along:
+// the engine is ended and its end told as a failure, not as the user's stop.
+void EngineRoutesTest::deletedTunDeviceEndsTheRunAsAFailure()
+{
+    REQUIRE_NAMESPACE();
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    MessageCapture messages;
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7", "198.51.100.77/24"}));
+    QCOMPARE(deviceFor("203.0.113.7"), tunDevice);
+    const qint64 engine = startsOf(m_workspace.record(), "run").first().pid;
+
+    bool ok = false;
+    const QString output = runIp({"link", "delete", tunDevice}, &ok);
+    QVERIFY2(ok, qPrintable(output));
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QCOMPARE(log.engineFailures, QStringList{QStringLiteral("加速网卡 Microsoft-Wi-Fi 已被删除，加速已中断")});
+    QCOMPARE(manager->lastError(), log.engineFailures.first());
+    QVERIFY(!manager->isRunning());
+    QVERIFY(!processAlive(engine));
+    QCOMPARE(eventsNamed(m_workspace.record(), "SIGTERM").size(), 1);
+    QVERIFY(messages.matching(QStringLiteral("[Engine]"))
+                .contains(QStringLiteral("[Engine] 加速网卡已被删除，正在停止 vessin-server device=Microsoft-Wi-Fi")));
+}
+
+// A run killed outright leaves its routes on a device that outlives it; the
+// next run removes exactly those (our protocol, gateway and device): at its
+// start-up, and again before it adds routes of its own.
+void EngineRoutesTest::routesOfAKilledRunAreRemovedAndNothingElse()
+{
+    REQUIRE_NAMESPACE();
+    makePersistentTunDevice();
+    const auto removeDevice = qScopeGuard([] { runIp({"link", "delete", tunDevice}); });
+    // Not ours: another protocol through our device, and ours through another.
+    const QStringList others{"10.9.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi proto static",
+                             "192.0.2.128/25 via 10.99.0.2 dev user0 proto 86"};
+    for (const QString &route : others) {
+        bool ok = false;
+        const QString output = runIp(QStringList{"route", "add"} + route.split(' '), &ok);
+        QVERIFY2(ok, qPrintable(route + ": " + output));
+    }
+    const auto withoutFlags = [] {
+        QStringList lines = table();
+        for (QString &line : lines)
+            line.remove(QStringLiteral(" linkdown"));
+        return lines;
+    };
+
+    {
+        ProgramRun host(TestEnvironment::freshHome());
+        QVERIFY2(runHostUntilStarted(host, QStringLiteral("203.0.113.7,198.51.100.77/24")), qPrintable(host.log()));
+        QVERIFY(withoutFlags().contains("203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"));
+        QCOMPARE(::kill(pid_t(host.processId()), SIGKILL), 0);
+        QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
+    }
+    QVERIFY2(withoutFlags().contains("198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"),
+             qPrintable(table().join('\n')));
+
+    MessageCapture messages;
+    auto manager = makeManager();
+    QTRY_VERIFY_WITH_TIMEOUT(!withoutFlags().contains("198.51.100.0/24 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"),
+                             10000);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.matching(QStringLiteral("[Route] 已删除上次运行遗留的路由")).size(), 2, 5000);
+    QVERIFY(messages.matching(QStringLiteral("[Route] 已删除上次运行遗留的路由"))
+                .contains(QStringLiteral("[Route] 已删除上次运行遗留的路由 destination=203.0.0.0 mask=255.255.0.0 "
+                                         "gateway=172.19.0.1 device=Microsoft-Wi-Fi")));
+    QCOMPARE(m_workspace.routes().sweeps(), QStringList{"dev Microsoft-Wi-Fi via 172.19.0.1 unserved"});
+    for (const QString &route : others)
+        QVERIFY2(withoutFlags().contains(route), qPrintable(route));
+
+    // Left again by hand after the start-up: the start looks once more, before
+    // its first route, so that the same network is not refused as existing.
+    bool ok = false;
+    runIp({"route", "add", "203.0.0.0/16", "via", gateway, "dev", tunDevice, "proto", "86"}, &ok);
+    QVERIFY(ok);
+    runIp({"route", "add", "100.64.0.0/10", "via", gateway, "dev", tunDevice, "proto", "86"}, &ok);
+    QVERIFY(ok);
+    SignalLog log(manager.get());
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7"}));
+    QCOMPARE(m_workspace.routes().sweeps().last(), QStringLiteral("dev Microsoft-Wi-Fi via 172.19.0.1"));
+    QVERIFY(!withoutFlags().contains("100.64.0.0/10 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"));
+    QCOMPARE(withoutFlags().count("203.0.0.0/16 via 172.19.0.1 dev Microsoft-Wi-Fi proto 86"), 1);
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
+    QVERIFY(waitForEnginesGone(m_workspace.recordPath()));
+    for (const QString &route : others) {
+        QVERIFY2(withoutFlags().contains(route), qPrintable(route));
+        runIp(QStringList{"route", "delete"} + route.split(' '));
+    }
+}
+
+// The routes of a device an engine still holds may be another run's: the
+// start-up leaves them, and only a start of its own clears the device.
+void EngineRoutesTest::startUpLeavesTheRoutesOfARunningEngine()
+{
+    REQUIRE_NAMESPACE();
+    auto running = makeManager();
+    SignalLog log(running.get());
+    QVERIFY(startAndWaitUntilRunning(running.get(), &log, {"203.0.113.7"}));
+    const QStringList before = table();
+
+    MessageCapture messages;
+    const int sweepsBefore = int(m_workspace.routes().sweeps().size());
+    auto starting = makeManager();
+    QTRY_COMPARE_WITH_TIMEOUT(m_workspace.routes().sweeps().size(), sweepsBefore + 1, 5000);
+    QCOMPARE(m_workspace.routes().sweeps().last(), QStringLiteral("dev Microsoft-Wi-Fi via 172.19.0.1 unserved"));
+    QCOMPARE(table(), before);
+    QVERIFY(messages.matching(QStringLiteral("[Route] 已删除上次运行遗留的路由")).isEmpty());
+    running->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
 int main(int argc, char *argv[])

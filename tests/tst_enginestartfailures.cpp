@@ -4,6 +4,7 @@
 #include "engine/RuntimeConfigBuilder.h"
 #include "engine/SingBoxManager.h"
 #include "support/EngineTestKit.h"
+#include "support/MessageCapture.h"
 #include "support/JsonFixture.h"
 #include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
@@ -107,6 +108,7 @@ void EngineStartFailuresTest::startFailsWithMessage()
 
     auto manager = makeManager();
     SignalLog log(manager.get());
+    MessageCapture logged;
     QVERIFY(manager->prepareRuntimeConfig(shadowsocksNode()));
     QVERIFY(manager->start());
     QTRY_COMPARE_WITH_TIMEOUT(log.failures.size(), 1, 20000);
@@ -123,6 +125,24 @@ void EngineStartFailuresTest::startFailsWithMessage()
     QCOMPARE(log.count("started"), 0);
     QCOMPARE(log.count("stopped"), 0);
     QCOMPARE(log.sequence.last(), QStringLiteral("startFailed"));
+
+    // The runtime log has the start, the failure and the engine's end with its exit code.
+    QCOMPARE(logged.matching(QStringLiteral("[Engine] 正在启动 vessin-server path=")).size(), 1);
+    QCOMPARE(logged.matching(QStringLiteral("[Engine] vessin-server 启动失败：")),
+             QStringList{QStringLiteral("[Engine] vessin-server 启动失败：") + log.failures.first()});
+    const QStringList ends = logged.matching(QStringLiteral("[Engine] vessin-server 进程已退出 pid="));
+    if (!realRunLaunched) {
+        QVERIFY(ends.isEmpty());
+        return;
+    }
+    const qint64 engine = startsOf(m_workspace.record(), "run").first().pid;
+    QCOMPARE(ends.size(), 1);
+    QVERIFY2(ends.first().startsWith(QStringLiteral("[Engine] vessin-server 进程已退出 pid=%1 code=").arg(engine)),
+             qPrintable(ends.first()));
+    if (mode == QLatin1String("exit-before-ready:3"))
+        QVERIFY2(ends.first().endsWith(QStringLiteral(" code=3 status=normal")), qPrintable(ends.first()));
+    if (mode == QLatin1String("crash"))
+        QVERIFY2(ends.first().endsWith(QStringLiteral(" status=crash")), qPrintable(ends.first()));
 }
 
 void EngineStartFailuresTest::startTimeOutTerminatesThenKills()

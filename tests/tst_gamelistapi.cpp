@@ -108,6 +108,36 @@ private Q_SLOTS:
         QVERIFY(!firstPage.first().toMap().value(QStringLiteral("title")).toString().isEmpty());
     }
 
+    // The page on show answers the category and keyword of its own request,
+    // trimmed as sent; a failed request leaves the query of the page on show.
+    void loadedPageQueryFollowsTheReply()
+    {
+        QSignalSpy changed(m_client.get(), &GameListApi::loadedPageQueryChanged);
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        QSignalSpy failed(m_client.get(), &GameListApi::requestFailed);
+        QCOMPARE(m_client->loadedPageCategory(), QString());
+        QCOMPARE(m_client->loadedPageKeyword(), QString());
+        m_client->loadPage(2, QStringLiteral(" 射击 "), QStringLiteral(" Iron "));
+        QCOMPARE(changed.size(), 0);
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(m_client->loadedPageCategory(), QStringLiteral("射击"));
+        QCOMPARE(m_client->loadedPageKeyword(), QStringLiteral("Iron"));
+
+        m_fake->setFault(pagePath, FakeFault::status(500));
+        m_client->loadPage(1, QString(), QString());
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(m_client->loadedPageKeyword(), QStringLiteral("Iron"));
+        QCOMPARE(changed.size(), 1);
+
+        m_fake->clearFaults();
+        m_client->loadPage(1, QString(), QString());
+        QTRY_COMPARE(loaded.size(), 2);
+        QCOMPARE(m_client->loadedPageCategory(), QString());
+        QCOMPARE(m_client->loadedPageKeyword(), QString());
+        QCOMPARE(changed.size(), 2);
+    }
+
     void pageReplyRules_data()
     {
         QTest::addColumn<QByteArray>("data");
@@ -136,7 +166,8 @@ private Q_SLOTS:
                                  << 0 << 2147483647 << 50 << 0 << 0 << false;
         QTest::newRow("odd elements skipped")
             << QByteArray(R"({"list":[1,"x",{},null,{"id":"a"},[1]]})") << 1 << 1 << 12 << 0 << 0 << false;
-        QTest::newRow("data not an object") << QByteArray(R"([1,2])") << 0 << 1 << 12 << 0 << 0 << false;
+        QTest::newRow("list and categories null") << QByteArray(R"({"list":null,"categories":null})")
+                                                  << 0 << 1 << 12 << 0 << 0 << false;
     }
 
     void pageReplyRules()
@@ -160,6 +191,61 @@ private Q_SLOTS:
         QCOMPARE(arguments.at(4).toInt(), total);
         QCOMPARE(arguments.at(5).toInt(), totalPages);
         QCOMPARE(arguments.at(6).toBool(), hasMore);
+    }
+
+    // A page that is not in the service's format is a failure: the catalogue
+    // on display stays, where an empty page would have replaced it.
+    void malformedPageIsAFormatFailure_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("list is an object") << QByteArray(R"({"list":{"id":1,"title":"A"},"total":1})");
+        QTest::newRow("list is a text") << QByteArray("{\"list\":\"[{}]\"}");
+        QTest::newRow("list is a number") << QByteArray(R"({"list":3})");
+        QTest::newRow("list is a flag") << QByteArray(R"({"list":true})");
+        QTest::newRow("categories is an object") << QByteArray(R"({"list":[{"id":1}],"categories":{"a":"射击"}})");
+        QTest::newRow("categories is a text") << QByteArray(R"({"list":[{"id":1}],"categories":"射击,角色"})");
+        QTest::newRow("data is a list of records") << QByteArray(R"([{"id":1,"title":"A"}])");
+        QTest::newRow("data is a text") << QByteArray(R"("page 1")");
+    }
+
+    void malformedPageIsAFormatFailure()
+    {
+        QFETCH(QByteArray, body);
+        m_fake->setFault(pagePath, FakeFault::successWithoutData(body));
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        QSignalSpy failed(m_client.get(), &GameListApi::requestFailed);
+        m_client->loadPage(1);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("page"));
+        QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("服务器返回数据格式错误"));
+        QCOMPARE(loaded.size(), 0);
+        QVERIFY(!m_client->busy());
+    }
+
+    // The seeded catalogue with one picture of another scheme: only web
+    // pictures reach the records.
+    void pictureOfAnotherSchemeIsDropped()
+    {
+        QJsonObject local = m_fake->state().games.first().record;
+        local.insert(QStringLiteral("icon"), QStringLiteral("file:///dev/urandom"));
+        local.insert(QStringLiteral("large_image"), QStringLiteral("file:///etc/shadow"));
+        m_fake->state().games.first().record = local;
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        m_client->loadPage(1);
+        QTRY_COMPARE(loaded.size(), 1);
+        const QVariantList games = loaded.at(0).at(0).toList();
+        QVERIFY(games.size() > 1);
+        const QString localId = local.value(QStringLiteral("id")).toVariant().toString();
+        for (const QVariant &element : games) {
+            const QVariantMap game = element.toMap();
+            if (game.value("id").toString() == localId) {
+                QCOMPARE(game.value("iconSource").toString(), QString());
+                QCOMPARE(game.value("backgroundSource").toString(), QString());
+                continue;
+            }
+            QVERIFY2(game.value("iconSource").toString().startsWith(m_fake->baseUrl().toString() + "/demo-assets/"),
+                     qPrintable(game.value("iconSource").toString()));
+        }
     }
 
     void commonKeepsTheFirstOfEachId()

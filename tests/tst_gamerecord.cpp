@@ -136,12 +136,43 @@ private Q_SLOTS:
 
     void textFieldsMustBeStrings()
     {
-        const QVariantMap record = recordOf(R"({"id":7,"title":123,"country":45,"package_name":6,"icon":" a.png "})");
+        const QVariantMap record =
+            recordOf("{\"id\":7,\"title\":123,\"country\":45,\"package_name\":6,"
+                     "\"icon\":\" https://cdn.example/a.png \"}");
         QCOMPARE(record.value("title").toString(), QString());
         QCOMPARE(record.value("country").toString(), QString());
         QCOMPARE(record.value("package_name").toString(), QString());
-        QCOMPARE(record.value("icon").toString(), QStringLiteral(" a.png "));
-        QCOMPARE(record.value("iconSource").toString(), QStringLiteral(" a.png "));
+        QCOMPARE(record.value("icon").toString(), QStringLiteral(" https://cdn.example/a.png "));
+        QCOMPARE(record.value("iconSource").toString(), QStringLiteral(" https://cdn.example/a.png "));
+    }
+
+    // Only web pictures of the service, and the program's own, are kept; the
+    // views show the built-in picture of the game in place of any other.
+    void picturesComeFromTheWebOrTheProgram_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("https") << "https://cdn.example/icons/7.jpg" << true;
+        QTest::newRow("http, scheme in capitals") << "HTTP://127.0.0.1:8080/icons/7.jpg?v=2" << true;
+        QTest::newRow("file") << "file:///dev/urandom" << false;
+        QTest::newRow("file in capitals") << "FILE:///etc/shadow" << false;
+        QTest::newRow("plain path") << "/etc/shadow" << false;
+        QTest::newRow("relative path") << "icons/7.jpg" << false;
+        QTest::newRow("the program's own picture") << "qrc:/assets/icons/lol.jpg" << true;
+        QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << false;
+        QTest::newRow("web scheme without a host") << "https:///icons/7.jpg" << false;
+        QTest::newRow("ftp") << "ftp://cdn.example/7.jpg" << false;
+    }
+
+    void picturesComeFromTheWebOrTheProgram()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, kept);
+        const QJsonObject game{{"id", 7}, {"icon", address}, {"large_image", address}};
+        const QVariantMap record = GameListApi::normalizeGame(game);
+        const QString expected = kept ? address : QString();
+        for (const char *key : {"icon", "iconSource", "large_image", "backgroundSource"})
+            QCOMPARE(record.value(key).toString(), expected);
     }
 
     void countryFillsTheDisplayKeys()

@@ -29,6 +29,12 @@ Item {
     property string selectedCategory: "全部"
 
     readonly property int gameCount: games ? games.length : 0
+    readonly property var cardIndices: {
+        const indices = new Array(gameCount)
+        for (let i = 0; i < gameCount; ++i)
+            indices[i] = i
+        return indices
+    }
     readonly property int lastPage: Math.max(1, totalPages)
     readonly property string statusText: busy ? "正在加载游戏…" : (gameCount === 0 ? "没有找到匹配的游戏" : "")
 
@@ -54,6 +60,13 @@ Item {
             return
         selectedCategory = name
         requestCurrentPage(1)
+    }
+
+    // Puts the controls on the category and keyword that the cards on show
+    // answer ("" for every category); sends nothing.
+    function showQuery(category, keyword) {
+        selectedCategory = GameListLogic.textOf(category) === "" ? "全部" : GameListLogic.textOf(category)
+        searchText = GameListLogic.textOf(keyword)
     }
 
     function searchEdited(text) {
@@ -158,31 +171,52 @@ Item {
         }
     }
 
-    Grid {
+    // The grid's place on the page. Only the cards it shows exist: the view
+    // neither scrolls nor clips, so these are the rows that start inside it.
+    Item {
         id: gameGrid
         objectName: "gameGrid"
         x: 0
         y: 108
         width: view.width
         height: view.height - 158
-        columns: 4
-        columnSpacing: 16
-        rowSpacing: 14
 
-        Repeater {
-            model: view.games
+        readonly property real cardWidth: (width - 48) / 4
 
-            GlassCard {
+        GridView {
+            id: gameGridView
+            objectName: "gameGridView"
+            // Each cell holds a card and the gap after it; four cells fill
+            // the grid with the last gap beyond its right edge.
+            width: 4 * cellWidth
+            height: gameGrid.height
+            cellWidth: gameGrid.cardWidth + 16
+            cellHeight: 164 + 14
+            interactive: false
+            cacheBuffer: 0
+            // The cards' indices: a card reads its own record only, so a long
+            // list costs no conversion of the records out of view. A new
+            // list makes new cards.
+            model: view.cardIndices
+
+            delegate: GlassCard {
                 id: gameCard
                 objectName: "gameCard"
 
-                required property var modelData
+                required property int index
+                readonly property var modelData: view.games[index]
                 property bool hovered: false
                 readonly property bool selected: view.selectedGameId === GameListLogic.textOf(modelData.id)
 
+                // A card seen keeps its pictures for the next visit.
+                Component.onCompleted: {
+                    PictureShelf.keep(cardBackground.source, cardBackground.decodeWidth, cardBackground.decodeHeight)
+                    PictureShelf.keep(cardTile.imageSource, 0, 0)
+                }
+
                 lightMode: view.lightMode
                 radius: 18
-                width: (gameGrid.width - 48) / 4
+                width: gameGrid.cardWidth
                 height: 164
                 clip: true
 
@@ -216,6 +250,7 @@ Item {
                 }
 
                 GameTile {
+                    id: cardTile
                     x: 14
                     y: 66
                     width: 44

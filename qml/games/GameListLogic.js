@@ -6,6 +6,13 @@
 // Picture formats the program cannot decode; they are never handed to the loader.
 var refusedPictureFormat = /\.(webp|avif|jxl)(?:[?#].*)?$/i
 
+// The games whose icon and backdrop the program carries in its resources.
+// Any other id has no built-in picture, so none is asked for.
+var builtInPictureIds = {
+    apex: true, cs2: true, dnf: true, jx3: true, la: true, lol: true,
+    pubg: true, taris: true, val: true, wow: true, yj: true, ys: true
+}
+
 // A fresh placeholder record on every call, lists included, so that a
 // caller may change what it got without touching any other copy.
 function emptyGame() {
@@ -57,7 +64,7 @@ function matchesGame(game, query) {
 
 // The picture URL to load for the game ("background" or any other type for
 // the icon), or "" for none. Without a URL of its own, the built-in picture
-// of the game's id under assetRoot.
+// of the game's id under assetRoot, for the ids that have one.
 function imageSource(game, assetRoot, type) {
     if (!game)
         return ""
@@ -65,10 +72,8 @@ function imageSource(game, assetRoot, type) {
     var candidate = textOf(background ? game.backgroundSource : game.iconSource)
     if (candidate.length > 0)
         return isRefusedPicture(candidate) ? "" : candidate
-    if (game.id === 0)
-        return ""
     var id = textOf(game.id)
-    if (id.length === 0)
+    if (!builtInPictureIds.hasOwnProperty(id))
         return ""
     return textOf(assetRoot) + (background ? "/bgs/" : "/icons/") + id + ".jpg"
 }

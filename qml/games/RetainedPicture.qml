@@ -16,6 +16,12 @@ Item {
     // Whether a picture is on show (or the previous one is coming back from the cache).
     readonly property bool showing: String(shownSource) !== ""
 
+    // Drops the picture on show: until the next one is ready nothing is drawn,
+    // for a source that stands for something else rather than a newer copy.
+    function forget() {
+        shownSource = ""
+    }
+
     Image {
         id: previous
         objectName: "previousPicture"

@@ -152,6 +152,16 @@ void FakeServiceProbe::clearFaults()
     m_service->clearFaults();
 }
 
+void FakeServiceProbe::setPicturesAvailable(bool available)
+{
+    m_service->setPicturesAvailable(available);
+}
+
+int FakeServiceProbe::pictureRequestCount() const
+{
+    return m_service->pictureRequestCount();
+}
+
 QVariantMap FakeServiceProbe::describe(const FakeRequest &request)
 {
     QVariantMap headers;

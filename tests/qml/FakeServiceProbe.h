@@ -60,6 +60,11 @@ public:
     Q_INVOKABLE void clearFault(const QString &path);
     Q_INVOKABLE void clearFaults();
 
+    // The picture host down (connections closed unanswered) or up again, and
+    // how many picture requests reached it.
+    Q_INVOKABLE void setPicturesAvailable(bool available);
+    Q_INVOKABLE int pictureRequestCount() const;
+
 signals:
     void requestReceived(const QString &path);
 

@@ -6,6 +6,10 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +20,19 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryFile>
+#include <QTimer>
+#include <QTest>
+
+namespace {
+
+// A theme switch starts colour and opacity fades (the title bar's and the
+// sign-in modal's buttons, the hero's picture); the longest lasts 140 ms.
+constexpr int themeAnimationMilliseconds = 300;
+// After that the scene counts as settled once two grabs this far apart match.
+constexpr int settledFrameGapMilliseconds = 50;
+constexpr int settleLimitMilliseconds = 3000;
+
+} // namespace
 
 QmlTestHarness::QmlTestHarness(QObject *parent)
     : QObject(parent)
@@ -47,6 +64,31 @@ bool QmlTestHarness::hasSetting(const QString &key) const
     return QSettings().contains(key);
 }
 
+QString QmlTestHarness::settingsFilePath() const
+{
+    return QSettings().fileName();
+}
+
+bool QmlTestHarness::makeLink(const QString &target, const QString &link) const
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::remove(link);
+    return QFile::link(target, link);
+}
+
+QString QmlTestHarness::fileText(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool QmlTestHarness::setFolderImmutable(const QString &path, bool immutable) const
+{
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path});
+    return chattr.waitForFinished(5000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+}
+
 void QmlTestHarness::setEngine(QQmlEngine *engine)
 {
     m_engine = engine;
@@ -66,13 +108,33 @@ QImage QmlTestHarness::grab(QQuickItem *item)
     return pixels.isEmpty() ? QImage() : frame.copy(pixels);
 }
 
-bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+QImage QmlTestHarness::settledGrab(QQuickItem *item)
 {
-    const QImage image = grab(item);
+    QTest::qWait(themeAnimationMilliseconds);
+    QImage previous = grab(item);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < settleLimitMilliseconds) {
+        QTest::qWait(settledFrameGapMilliseconds);
+        const QImage current = grab(item);
+        if (current == previous)
+            break;
+        previous = current;
+    }
+    return previous;
+}
+
+bool QmlTestHarness::saveImage(const QImage &image, const QString &name) const
+{
     if (image.isNull() || name.isEmpty())
         return false;
     QDir().mkpath(screenshotDirectory());
     return image.save(screenshotPath(name), "PNG");
+}
+
+bool QmlTestHarness::saveScreenshot(QQuickItem *item, const QString &name)
+{
+    return saveImage(grab(item), name);
 }
 
 QString QmlTestHarness::decodeQrCode(QQuickItem *item)
@@ -100,10 +162,14 @@ bool QmlTestHarness::saveThemeScreenshots(QQuickItem *item, const QString &name,
     const QVariant before = themeOwner->property(property);
     if (!before.isValid())
         return false;
-    themeOwner->setProperty(property, false);
-    const bool dark = saveScreenshot(item, name + QStringLiteral("-dark"));
-    themeOwner->setProperty(property, true);
-    const bool light = saveScreenshot(item, name + QStringLiteral("-light"));
+    // Each theme is grabbed once the fades that its switch started have ended.
+    const auto grabIn = [&](bool lightTheme) {
+        const bool switched = themeOwner->property(property).toBool() != lightTheme;
+        themeOwner->setProperty(property, lightTheme);
+        return switched ? settledGrab(item) : grab(item);
+    };
+    const bool dark = saveImage(grabIn(false), name + QStringLiteral("-dark"));
+    const bool light = saveImage(grabIn(true), name + QStringLiteral("-light"));
     themeOwner->setProperty(property, before);
     return dark && light;
 }
@@ -146,6 +212,28 @@ QStringList QmlTestHarness::routeTable() const
     for (const QString &line : QString::fromLocal8Bit(ip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         lines << line.simplified();
     return lines;
+}
+
+int QmlTestHarness::runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) {
+        qWarning("%s did not start: %s", qPrintable(program), qPrintable(process.errorString()));
+        return -1;
+    }
+    QEventLoop loop;
+    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 QString QmlTestHarness::clipboardText() const

@@ -36,7 +36,7 @@ public:
     Q_INVOKABLE bool saveScreenshot(QQuickItem *item, const QString &name);
     // Saves <name>-dark.png and <name>-light.png with themeOwner's bool
     // property (the window's "dawn", a view's "lightMode") false and then
-    // true, and restores the property.
+    // true, each once the theme's fades have ended, and restores the property.
     Q_INVOKABLE bool saveThemeScreenshots(QQuickItem *item, const QString &name, QObject *themeOwner,
                                           const QString &themeProperty);
 
@@ -56,12 +56,27 @@ public:
 
     // Whether the settings store holds the key now.
     Q_INVOKABLE bool hasSetting(const QString &key) const;
+    // The settings store's file.
+    Q_INVOKABLE QString settingsFilePath() const;
+
+    // Files of the test's home: a symbolic link at link to target (replacing
+    // what is there), the text of a file, and a folder made immutable (chattr
+    // +i: not even root may write into it) or writable again. False where that
+    // cannot be done.
+    Q_INVOKABLE bool makeLink(const QString &target, const QString &link) const;
+    Q_INVOKABLE QString fileText(const QString &path) const;
+    Q_INVOKABLE bool setFolderImmutable(const QString &path, bool immutable) const;
 
     // Whether this process runs in a network namespace of its own, where the
     // engine stand-in makes a real TUN device and routes reach the kernel.
     Q_INVOKABLE bool privateNetwork() const;
     // That namespace's main IPv4 table, one route per line as "ip" shows it.
     Q_INVOKABLE QStringList routeTable() const;
+
+    // Runs a program of the machine (xdotool, for real input) to its end while
+    // the event loop turns, so that the windows take what it does as it
+    // happens. Its exit code, or -1 when it did not start or end within a minute.
+    Q_INVOKABLE int runProgram(const QString &program, const QStringList &arguments);
 
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;
@@ -72,6 +87,9 @@ public:
 
 private:
     static QImage grab(QQuickItem *item);
+    // A grab once the animations that were just started have run out.
+    static QImage settledGrab(QQuickItem *item);
+    bool saveImage(const QImage &image, const QString &name) const;
     QString screenshotPath(const QString &name) const;
 
     QQmlEngine *m_engine = nullptr;

@@ -5,6 +5,7 @@
 
 #include "core/BackendSetup.h"
 #include "engine/SingBoxManager.h"
+#include "platform/PlatformStartup.h"
 #include "fakeservice/FakeService.h"
 #include "support/PrivateNetwork.h"
 #include "support/TestEnvironment.h"
@@ -39,6 +40,8 @@ void QmlTestSetup::applicationAvailable()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
     QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
+    // The views draw with the program's fonts.
+    PlatformStartup::mapFontFamilies();
     if (!PrivateNetwork::active())
         qInfo("engine stand-in runs without TUN devices: %s", qPrintable(PrivateNetwork::unavailableReason()));
     startBackend();

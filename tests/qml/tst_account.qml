@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import Vessin
 
@@ -35,6 +36,14 @@ TestCase {
                         parent.target.toggleAccountMenu(parent, parent.source)
                 }
             }
+        }
+    }
+
+    // A combo box of a page, beneath the frame's popup layers.
+    Component {
+        id: comboComponent
+        ComboBox {
+            model: ["国服", "亚服", "美服"]
         }
     }
 
@@ -281,6 +290,40 @@ TestCase {
         mouseClick(chip)
         mouseClick(child(window.contentItem, "accountPopup"), 100, 20)
         compare(window.accountMenu, false)
+    }
+
+    // A click outside the account menu or a home popup closes it and reaches
+    // the control beneath whatever it is: the home search field takes the
+    // focus, a combo box opens its list. The press alone reaches nothing.
+    function test_outsideClickReachesFieldsAndComboBoxes_data() {
+        return [
+            { tag: "account menu, search field", open: "accountMenu", target: "field" },
+            { tag: "server popup, search field", open: "serverMenu", target: "field" },
+            { tag: "account menu, combo box", open: "accountMenu", target: "combo" },
+            { tag: "mode popup, combo box", open: "modeMenu", target: "combo" }
+        ]
+    }
+
+    function test_outsideClickReachesFieldsAndComboBoxes(data) {
+        var window = createWindow()
+        waitForRendering(window.contentItem)
+        var target = data.target === "field"
+                ? child(window.contentItem, "homeSearch")
+                : createTemporaryObject(comboComponent, frameOf(window), { x: 600, y: 300, width: 160 })
+        var taken = function() { return data.target === "field" ? target.activeFocus : target.popup.visible }
+        waitForRendering(window.contentItem)
+        window[data.open] = true
+        verify(!taken())
+        mousePress(target, target.width / 2, target.height / 2)
+        verify(!taken(), "the press stays with the layer")
+        compare(window[data.open], true)
+        mouseRelease(target, target.width / 2, target.height / 2)
+        compare(window[data.open], false)
+        verify(taken(), "the click reached the " + data.target)
+        if (data.target === "field") {
+            keyClick(Qt.Key_A)
+            compare(target.text, "a")
+        }
     }
 
     function test_signedOutOpenerOpensTheSignIn() {

@@ -26,6 +26,7 @@ TestCase {
 
     function cleanup() {
         harness.setEnvironment("FAKE_ENGINE_SCRIPT", "")
+        harness.setEnvironment("FAKE_ENGINE_MODE", "")
         singBoxManager.stop()
         tryCompare(singBoxManager, "running", false, 10000)
     }
@@ -83,7 +84,7 @@ TestCase {
         compare(window.pendingBoostGame.id, "")
         compare(String(window.lastBoostedGame.id), String(game.id))
         compare(String(globalData.recentBoostedGame.id), String(game.id))
-        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server.exe 已启动" && !entry.error }))
+        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server 已启动" && !entry.error }))
         compare(window.toastText, "双链路加速通道已建立 · " + window.line)
         compare(window.toastWarning, false)
         compare(window.boostedLatency, Math.floor(window.disconnectedLatency * 0.48 + 0.5))
@@ -100,27 +101,47 @@ TestCase {
 
         singBoxManager.stop()
         tryCompare(window, "boosting", false, 10000)
-        var stopped = window.singBoxLogs.filter(function(entry) { return entry.text.indexOf("vessin-server.exe 已停止") === 0 })
+        var stopped = window.singBoxLogs.filter(function(entry) { return entry.text.indexOf("vessin-server 已停止") === 0 })
         compare(stopped.length, 1)
-        compare(stopped[0].text, "vessin-server.exe 已停止，退出代码：0")
+        compare(stopped[0].text, "vessin-server 已停止，退出代码：0")
         compare(stopped[0].error, false)
         compare(window.toastText, "加速已停止，通道已释放")
         compare(window.toastWarning, true)
     }
 
+    // The engine ends by itself, with exit code 0, while accelerating: the
+    // window tells the engine's failure, not the stop the user did not ask for.
+    function test_engineEndingByItselfIsItsFailure() {
+        if (!harness.privateNetwork())
+            skip("the engine's routes need a network namespace of the test's own (run as root)")
+        harness.setEnvironment("FAKE_ENGINE_MODE", "exit-after-ready:1500")
+        var window = readyWindow()
+        startEngine(window)
+        tryCompare(window, "boosting", false, 10000)
+        var failure = "vessin-server 意外退出（代码 0），加速已中断"
+        compare(window.toastText, failure)
+        compare(window.toastWarning, true)
+        compare(lastEntry(window).text, failure)
+        compare(lastEntry(window).error, true)
+        verify(window.singBoxLogs.some(function(entry) { return entry.text === "vessin-server 已停止，退出代码：0" }))
+        compare(singBoxManager.lastError, failure)
+        // At once, while the toast shows (grabbing renders the scene as it stands).
+        verify(harness.saveThemeScreenshots(window.contentItem, "boost-engine-failed", window, "dawn"))
+    }
+
     function test_engineEvents_data() {
         return [
-            { tag: "clean stop", event: "stopped", args: [0, 0], log: "vessin-server.exe 已停止，退出代码：0", error: false,
+            { tag: "clean stop", event: "stopped", args: [0, 0], log: "vessin-server 已停止，退出代码：0", error: false,
               toast: "加速已停止，通道已释放", boosting: false },
-            { tag: "stop with an exit code", event: "stopped", args: [1, 0], log: "vessin-server.exe 已停止，退出代码：1", error: true,
+            { tag: "stop with an exit code", event: "stopped", args: [1, 0], log: "vessin-server 已停止，退出代码：1", error: true,
               toast: "vessin-server 已停止（代码 1）", boosting: false },
             { tag: "start failed", event: "startFailed", args: ["vessin-server 启动超时，未建立 TUN 通道"],
               log: "vessin-server 启动超时，未建立 TUN 通道", error: true, toast: "vessin-server 启动超时，未建立 TUN 通道", boosting: false },
-            { tag: "start failed without a message", event: "startFailed", args: [""], log: "vessin-server.exe 启动失败", error: true,
+            { tag: "start failed without a message", event: "startFailed", args: [""], log: "vessin-server 启动失败", error: true,
               toast: "vessin-server 启动失败", boosting: false },
             { tag: "process error keeps boosting", event: "processError", args: ["Process crashed"], log: "Process crashed", error: true,
               toast: "Process crashed", boosting: true },
-            { tag: "process error without a message", event: "processError", args: [""], log: "vessin-server.exe 进程错误", error: true,
+            { tag: "process error without a message", event: "processError", args: [""], log: "vessin-server 进程错误", error: true,
               toast: "vessin-server 进程错误", boosting: true }
         ]
     }

@@ -221,22 +221,52 @@ TestCase {
         compare(window.accountMenu, true, "another anchor opens rather than closes")
     }
 
-    function test_dragAreaAsksToMove() {
+    // The move is asked for once per press, when the pointer has moved 4
+    // units with the button held; a press or a click alone asks nothing.
+    function test_dragAreaAsksToMove_data() {
+        return [
+            { tag: "click", path: [], moves: 0 },
+            { tag: "3 units", path: [[3, 0]], moves: 0 },
+            { tag: "4 units", path: [[4, 0]], moves: 1 },
+            { tag: "diagonal under 4", path: [[2, 2], [3, 2]], moves: 0 },
+            { tag: "diagonal past 4", path: [[2, 2], [3, 3]], moves: 1 },
+            { tag: "a long drag", path: [[1, 0], [5, 1], [40, 8], [120, 30]], moves: 1 },
+            { tag: "upwards", path: [[0, -4]], moves: 1 }
+        ]
+    }
+
+    function test_dragAreaAsksToMove(data) {
         var window = shownWindow()
         var bar = frameChild(window, "titleBar")
         var drag = frameChild(window, "titleDragArea")
         var moves = spy(bar, "moveRequested")
         var position = Qt.point(window.x, window.y)
-        mousePress(drag, 400, 20, Qt.LeftButton)
-        mouseRelease(drag, 400, 20, Qt.LeftButton)
-        compare(moves.count, 1)
-        // The brand row takes no input: a press on the logo reaches the drag area.
-        var logo = frameChild(window, "titleLogo")
-        mouseClick(logo)
-        compare(moves.count, 2)
+        var start = Qt.point(400, 20)
+        mousePress(drag, start.x, start.y, Qt.LeftButton)
+        compare(moves.count, 0, "the press alone asks nothing")
+        for (var i = 0; i < data.path.length; ++i)
+            mouseMove(drag, start.x + data.path[i][0], start.y + data.path[i][1])
+        compare(moves.count, data.moves)
+        var last = data.path.length > 0 ? data.path[data.path.length - 1] : [0, 0]
+        mouseRelease(drag, start.x + last[0], start.y + last[1], Qt.LeftButton)
+        compare(moves.count, data.moves)
+        // A moved pointer without a pressed button asks nothing.
+        mouseMove(drag, start.x + 60, start.y)
+        compare(moves.count, data.moves)
         // Offscreen nothing can move the window; nothing else happens either.
         compare(window.visibility, Window.Windowed)
         compare(Qt.point(window.x, window.y), position)
+    }
+
+    // The brand row takes no input: a drag that starts on the logo moves the window.
+    function test_dragFromTheLogo() {
+        var window = shownWindow()
+        var moves = spy(frameChild(window, "titleBar"), "moveRequested")
+        var logo = frameChild(window, "titleLogo")
+        mousePress(logo, 10, 10)
+        mouseMove(logo, 20, 12)
+        mouseRelease(logo, 20, 12)
+        compare(moves.count, 1)
     }
 
     function test_maximiseToggle_data() {
@@ -779,6 +809,16 @@ TestCase {
             compare(window[data.property], !on)
         }
         compare(others.map(function(name) { return window[name] }), otherValues)
+    }
+
+    // The words that name the system are this system's.
+    function test_systemTexts() {
+        var window = shownWindow()
+        compare(frameChild(window, "versionText").text, "Linux 版 · v3.2.1")
+        window.selectTab("settings", 3)
+        compare(frameChild(window, "aboutVersionText").text, "Linux 版 v3.2.1 · 双链路加速引擎 · 检查更新")
+        compare(child(frameChild(window, "preferenceCard_auto"), "preferenceDescription").text,
+                "登录桌面后静默启动到托盘，打开游戏前加速已就绪。")
     }
 
     // Screenshots of every page in both themes

@@ -102,6 +102,49 @@ TestCase {
         compare(image.pixel(300, 300), Qt.color("#204060"))
     }
 
+    // A window whose marker fades between its two theme colours as the
+    // window's own buttons and the sign-in modal's close cross do.
+    Component {
+        id: fadingWindowComponent
+        Window {
+            property bool lightMode: false
+            width: 200
+            height: 120
+            visible: true
+            color: "#808080"
+            flags: Qt.Window | Qt.FramelessWindowHint
+            Rectangle {
+                x: 20; y: 20; width: 100; height: 60
+                color: parent.Window.window.lightMode ? "#182338" : "#e6eefa"
+                Behavior on color { ColorAnimation { duration: 120 } }
+            }
+        }
+    }
+
+    Component {
+        id: savedPictureComponent
+        Image {
+            cache: false
+        }
+    }
+
+    // Each theme's picture shows the colours its fades end on.
+    function test_themeScreenshotsWaitForTheFades() {
+        var window = createTemporaryObject(fadingWindowComponent, testCase)
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "harness-theme", window, "lightMode"))
+        compare(window.lightMode, false)
+        var expected = { dark: "#e6eefa", light: "#182338" }
+        for (var theme in expected) {
+            var picture = createTemporaryObject(savedPictureComponent, window.contentItem, {
+                source: "file://" + harness.screenshotDirectory + "/harness-theme-" + theme + ".png"
+            })
+            tryCompare(picture, "status", Image.Ready)
+            waitForRendering(picture)
+            compare(grabImage(picture).pixel(60, 40), Qt.color(expected[theme]), theme)
+        }
+    }
+
     function test_messageCapture() {
         harness.startMessageCapture()
         console.info("captured line")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtTest
 import Vessin
 
@@ -20,6 +21,37 @@ TestCase {
     Component {
         id: spyComponent
         SignalSpy {}
+    }
+
+    // A dialog of the mask that is built on its first opening and then
+    // focuses a field of its own, as a dialog hosted by a Loader may.
+    Component {
+        id: lazyDialogComponent
+        Loader {
+            z: 3
+            active: false
+            anchors.centerIn: parent
+            sourceComponent: TextField {
+                objectName: "lazyField"
+                width: 200
+                Component.onCompleted: forceActiveFocus()
+            }
+        }
+    }
+
+    // Something that scrolls, lying in the frame beneath the mask.
+    Component {
+        id: scrollableComponent
+        Flickable {
+            width: 300
+            height: 300
+            contentHeight: 3000
+            Rectangle {
+                width: 300
+                height: 3000
+                color: "#3350aaff"
+            }
+        }
     }
 
     property var window: null
@@ -205,11 +237,106 @@ TestCase {
     }
 
     function test_wheelOutsideScrollsNothingBeneath() {
+        var beneath = createTemporaryObject(scrollableComponent, item("appFrame"), { x: 120, y: 250 })
+        waitForRendering(window.contentItem)
+        // Without a dialog the wheel scrolls it.
+        mouseWheel(item("appFrame"), 200, 400, 0, -120)
+        tryVerify(function() { return beneath.contentY > 0 }, 5000, "the wheel scrolls what lies beneath")
+        beneath.cancelFlick()
+        beneath.contentY = 0
         window.nodeDialog = true
         var spy = createTemporaryObject(spyComponent, testCase, { target: item("modalMask"), signalName: "nodeDialogDismissed" })
         mouseWheel(item("appFrame"), 200, 400, 0, -120)
+        wait(200)
+        compare(beneath.contentY, 0)
         compare(window.nodeDialog, true)
         compare(spy.count, 0)
+    }
+
+    // Keys: while a dialog is open nothing beneath takes them, Tab included,
+    // and the focus goes back to the field beneath when the dialog closes.
+    function test_keysStayWithTheOpenDialog_data() {
+        return [
+            { tag: "run log", flag: "logDialog" },
+            { tag: "node picker", flag: "nodeDialog" },
+            { tag: "sign-in modal", flag: "loginDialog" },
+            { tag: "dialog built on opening, after the mask", flag: "logDialog", lazy: "after" },
+            { tag: "dialog built on opening, before the mask", flag: "logDialog", lazy: "before" }
+        ]
+    }
+
+    function test_keysStayWithTheOpenDialog(data) {
+        var search = item("homeSearch")
+        var lazy = data.lazy ? createTemporaryObject(lazyDialogComponent, item("modalMask")) : null
+        clickItem(search)
+        keyClick(Qt.Key_A)
+        compare(search.text, "a")
+        fakeService.clearRequests()
+
+        if (data.lazy === "before")
+            lazy.active = true
+        window[data.flag] = true
+        if (data.lazy === "after")
+            lazy.active = true
+        waitForRendering(window.contentItem)
+        verify(!search.activeFocus, "the field beneath lost the focus")
+        var focusChanges = createTemporaryObject(spyComponent, testCase, { target: search, signalName: "activeFocusChanged" })
+        keyClick(Qt.Key_B)
+        keyClick(Qt.Key_Tab)
+        keyClick(Qt.Key_C)
+        keyClick(Qt.Key_Backspace)
+        wait(100)
+        compare(search.text, "a")
+        verify(!search.activeFocus, "Tab leaves the focus in the dialog layer")
+        // Held by the mask, Tab does not pass the focus through the field beneath even for a moment.
+        if (!lazy)
+            compare(focusChanges.count, 0)
+        if (lazy) {
+            var field = findChild(lazy.item, "lazyField") || lazy.item
+            verify(field.activeFocus, "the new dialog keeps its own field's focus")
+            compare(field.text, "b")
+        }
+        compare(fakeService.requestsTo("/api/user/gamelist/pc/page").length, 0)
+
+        window[data.flag] = false
+        if (lazy)
+            lazy.active = false
+        verify(search.activeFocus, "the focus is back in the field beneath")
+        keyClick(Qt.Key_D)
+        compare(search.text, "ad")
+    }
+
+    // After a sign-in the modal closes with its fields cleared: typed keys
+    // go back to the field beneath, none to the hidden phone or password field.
+    function test_signInLeavesNoKeysInItsFields() {
+        var search = item("homeSearch")
+        clickItem(search)
+        window.openLogin()
+        submitPasswordSignIn()
+        tryCompare(window, "loginDialog", false, 10000)
+        verify(search.activeFocus)
+        keyClick(Qt.Key_X)
+        compare(search.text, "x")
+        compare(auth("loginView/passwordField").text, "")
+        compare(auth("loginView/phoneField").text.indexOf("x"), -1)
+    }
+
+    // Hover: the covered rows of the common games light up no more.
+    function test_hoverStopsAtTheMask() {
+        var row = item("gameListView/gameListRow")
+        var point = row.mapToItem(item("appFrame"), 20, row.height / 2)
+        mouseMove(item("appFrame"), point.x, point.y)
+        tryCompare(row, "hovered", true)
+        window.nodeDialog = true
+        mouseMove(item("appFrame"), point.x + 4, point.y)
+        tryCompare(row, "hovered", false)
+        mouseMove(item("appFrame"), point.x + 8, point.y + 2)
+        wait(100)
+        compare(row.hovered, false)
+        verify(harness.saveThemeScreenshots(window.contentItem, "modal-mask-over-a-hovered-row", window, "dawn"))
+        window.nodeDialog = false
+        mouseMove(item("appFrame"), point.x, point.y)
+        tryCompare(row, "hovered", true)
     }
 
     // The sign-in modal's host

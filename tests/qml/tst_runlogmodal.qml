@@ -66,16 +66,17 @@ TestCase {
         return list
     }
 
+    // The rows the view has made, by entry index (null for the rows out of view).
     function rows() {
-        var repeater = part("logRows")
+        var view = part("logScroll")
         var list = []
-        for (var i = 0; i < repeater.count; ++i)
-            list.push(repeater.itemAt(i))
+        for (var i = 0; i < view.count; ++i)
+            list.push(view.itemAtIndex(i))
         return list
     }
 
     function bottomOffset(scroll) {
-        return Math.max(0, scroll.contentHeight - scroll.height)
+        return scroll.originY + Math.max(0, scroll.contentHeight - scroll.height)
     }
 
     // The layout of new rows comes later than the list: wait for it.
@@ -101,7 +102,9 @@ TestCase {
         compare([part("clearButton").x, part("clearButton").width], [628, 72])
         compare([part("closeButton").x, part("closeButton").width, part("closeButton").height], [708, 32, 30])
         compare(part("title").text, "运行日志")
-        var message = child(rows()[0], "logMessage")
+        var shown = rows().filter(function(row) { return row !== null })
+        verify(shown.length > 0)
+        var message = child(shown[shown.length - 1], "logMessage")
         compare(message.width, 650)
         colorIs(card.color, "#f2070c18", "dark fill")
         window.dawn = true
@@ -116,8 +119,8 @@ TestCase {
         var empty = part("emptyText")
         verify(empty.visible)
         compare(empty.text, "暂无运行日志")
-        compare(empty.height, 34)
-        compare(part("logColumn").height, 34)
+        compare([empty.y, empty.width, empty.height], [0, 732, 34])
+        compare(part("logScroll").count, 0)
         compare(part("logScroll").contentY, 0)
         var before = harness.clipboardText()
         clickItem(part("copyButton"))
@@ -142,12 +145,12 @@ TestCase {
         compare(window.singBoxLogs.length, 0)
         compare(window.toastText, "")
         compare(window.logDialog, true)
-        compare(part("logRows").count, 0)
+        compare(part("logScroll").count, 0)
         verify(part("emptyText").visible)
         tryCompare(part("logScroll"), "contentY", 0)
         // The next line from any source fills it again.
         window.appendAppLog("[UI] 新的一行", false, false)
-        compare(part("logRows").count, 1)
+        compare(part("logScroll").count, 1)
         verify(!part("emptyText").visible)
 
         clickItem(part("closeButton"))
@@ -173,6 +176,17 @@ TestCase {
         openFromTitleBar()
         var scroll = part("logScroll")
         expectAtBottom(scroll)
+        // The wheel scrolls up, and the view stays there while rows of other
+        // heights come into view.
+        var bottom = scroll.contentY
+        for (var i = 0; i < 6; ++i)
+            mouseWheel(scroll, scroll.width / 2, scroll.height / 2, 0, 120)
+        tryVerify(function() { return !scroll.moving && scroll.contentY < bottom - 200 }, 5000,
+                  "scrolled up: " + scroll.contentY + " from " + bottom)
+        var scrolled = scroll.contentY
+        waitForRendering(window.contentItem)
+        wait(200)
+        compare(scroll.contentY, scrolled)
         scroll.contentY = 0
         window.appendAppLog("[UI] 最新的一行", false, false)
         expectAtBottom(scroll)
@@ -191,6 +205,99 @@ TestCase {
         compare(scroll.contentY, 0)
         openFromTitleBar()
         expectAtBottom(scroll)
+    }
+
+    function shownMessages() {
+        var model = part("logRows")
+        var list = []
+        for (var i = 0; i < model.count; ++i)
+            list.push(model.get(i).message)
+        return list
+    }
+
+    function logMessages() {
+        return window.singBoxLogs.map(function(entry) { return entry.text })
+    }
+
+    // Closed, the modal has no rows at all; open, it makes those in view.
+    function test_rowsOnlyWhileOpen() {
+        window.singBoxLogs = entries(300)
+        compare(part("logScroll").count, 0)
+        compare(children(part("logColumn"), "logRow").length, 0)
+        window.appendAppLog("[UI] 关闭时的新行", false, false)
+        compare(part("logScroll").count, 0)
+
+        openFromTitleBar()
+        compare(part("logScroll").count, 300)
+        var made = children(part("logColumn"), "logRow").length
+        verify(made > 0 && made < 60, made + " rows made")
+        compare(shownMessages(), logMessages())
+
+        window.logDialog = false
+        compare(part("logScroll").count, 0)
+    }
+
+    function children(parentItem, name) {
+        var found = []
+        for (var i = 0; i < parentItem.children.length; ++i) {
+            if (parentItem.children[i].objectName === name && parentItem.children[i].visible)
+                found.push(parentItem.children[i])
+        }
+        return found
+    }
+
+    // While open, the rows follow every change of the log, the cuts back to
+    // 300 that move the "[GameIP]" entries to the front included, and the
+    // view stays on the newest line; copying gives the rows' order.
+    function test_rowsFollowTheLog_data() {
+        return [
+            { tag: "300 others and one more", important: 0, others: 300, appended: ["新的一行"] },
+            { tag: "5 important among 296 others", important: 5, others: 296, appended: ["新的一行"] },
+            { tag: "25 important among 276 others", important: 25, others: 276, appended: ["新的一行"] },
+            { tag: "an important line past the cap", important: 5, others: 295, appended: ["[GameIP] 新地址", "其后一行"] },
+            { tag: "a burst of lines", important: 3, others: 290, appended: ["一\n二\n三\n四\n五\n六\n七\n八\n九\n十\n十一"] }
+        ]
+    }
+
+    function test_rowsFollowTheLog(data) {
+        // The important entries spread evenly among the others.
+        var total = data.important + data.others
+        var importantAt = {}
+        for (var k = 0; k < data.important; ++k)
+            importantAt[Math.floor(k * total / data.important)] = true
+        var list = []
+        for (var i = 0; i < total; ++i) {
+            var important = importantAt[i] === true
+            list.push({ time: "10:00:00", text: (important ? "[GameIP] 地址 " : "行 ") + i, error: false, important: important })
+        }
+        compare(list.filter(function(entry) { return entry.important }).length, data.important)
+        window.singBoxLogs = list
+        openFromTitleBar()
+        compare(shownMessages(), logMessages())
+        var scroll = part("logScroll")
+        for (i = 0; i < data.appended.length; ++i) {
+            scroll.contentY = scroll.originY
+            window.appendAppLog(data.appended[i], false, false)
+            compare(shownMessages(), logMessages(), "after " + data.appended[i])
+        }
+        verify(window.singBoxLogs.length <= 300)
+        expectAtBottom(scroll)
+        var newest = scroll.itemAtIndex(scroll.count - 1)
+        verify(newest, "the newest row is made")
+        compare(child(newest, "logMessage").text, logMessages()[logMessages().length - 1])
+        fuzzyCompare(newest.mapToItem(scroll, 0, newest.height).y, scroll.height, 0.5)
+
+        clickItem(part("copyButton"))
+        compare(harness.clipboardText(), window.singBoxLogs.map(function(entry) {
+            return "[" + entry.time + "] " + entry.text
+        }).join("\n"))
+
+        // A list unrelated to the one shown replaces every row.
+        window.singBoxLogs = entries(4, "另一份 ")
+        compare(shownMessages(), ["另一份 0", "另一份 1", "另一份 2", "另一份 3"])
+        window.singBoxLogs = []
+        compare(part("logScroll").count, 0)
+        verify(part("emptyText").visible)
     }
 
     function test_shortLogSitsAtTheTop() {

@@ -36,7 +36,7 @@ TestCase {
             { tag: "webp without a dot", game: { id: "lol", iconSource: "awebp" }, type: "icon", expected: "awebp" },
             { tag: "built-in icon", game: { id: "lol", iconSource: "" }, type: "icon", expected: root + "/icons/lol.jpg" },
             { tag: "built-in background", game: { id: "lol" }, type: "background", expected: root + "/bgs/lol.jpg" },
-            { tag: "numeric id", game: { id: 123 }, type: "icon", expected: root + "/icons/123.jpg" },
+            { tag: "numeric id without a built-in picture", game: { id: 123 }, type: "icon", expected: "" },
             { tag: "id 0", game: { id: 0 }, type: "icon", expected: "" },
             { tag: "no picture, no id", game: { name: "x" }, type: "icon", expected: "" },
             { tag: "empty type is the icon", game: { id: "ys" }, type: "", expected: root + "/icons/ys.jpg" }

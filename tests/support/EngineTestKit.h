@@ -175,6 +175,10 @@ public:
             sequence << QStringLiteral("processError");
             processErrors << message;
         });
+        connect(manager, &SingBoxManager::engineFailed, this, [this](const QString &message) {
+            sequence << QStringLiteral("engineFailed");
+            engineFailures << message;
+        });
         connect(manager, &SingBoxManager::outputReceived, this,
                 [this](const QString &text, bool standardError) { output << qMakePair(text, standardError); });
     }
@@ -185,6 +189,7 @@ public:
     QStringList failures;
     QStringList lastErrorAtFailure;
     QStringList processErrors;
+    QStringList engineFailures;
     QList<QPair<int, QProcess::ExitStatus>> stops;
     QList<QPair<QString, bool>> output;
 

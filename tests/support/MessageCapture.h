@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
-// Collects the messages logged while it exists; they still reach the handler
-// that was installed before it.
+// Collects the messages logged while it exists, from any thread; they still
+// reach the handler that was installed before it.
 class MessageCapture
 {
 public:
@@ -19,6 +21,7 @@ public:
     ~MessageCapture()
     {
         qInstallMessageHandler(previous);
+        QMutexLocker lock(&mutex());
         current = nullptr;
     }
     MessageCapture(const MessageCapture &) = delete;
@@ -26,6 +29,7 @@ public:
 
     QStringList lines(QtMsgType type) const
     {
+        QMutexLocker lock(&mutex());
         QStringList found;
         for (const auto &[messageType, text] : messages)
             if (messageType == type)
@@ -34,6 +38,7 @@ public:
     }
     QStringList matching(const QString &prefix) const
     {
+        QMutexLocker lock(&mutex());
         QStringList found;
         for (const auto &message : messages)
             if (message.second.startsWith(prefix))
@@ -42,10 +47,19 @@ public:
     }
 
 private:
+    static QMutex &mutex()
+    {
+        static QMutex held;
+        return held;
+    }
+
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (current)
-            current->messages.append({type, text});
+        {
+            QMutexLocker lock(&mutex());
+            if (current)
+                current->messages.append({type, text});
+        }
         if (previous)
             previous(type, context, text);
     }

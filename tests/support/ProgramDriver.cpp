@@ -109,6 +109,38 @@ bool ProgramDriver::click(const QJsonValue &target)
     return m_lastError.isEmpty();
 }
 
+bool ProgramDriver::move(const QJsonValue &target)
+{
+    command({{QStringLiteral("cmd"), QStringLiteral("move")}, {QStringLiteral("target"), target}});
+    return m_lastError.isEmpty();
+}
+
+bool ProgramDriver::move(const QJsonValue &target, double x, double y)
+{
+    command({{QStringLiteral("cmd"), QStringLiteral("move")},
+             {QStringLiteral("target"), target},
+             {QStringLiteral("x"), x},
+             {QStringLiteral("y"), y}});
+    return m_lastError.isEmpty();
+}
+
+qint64 ProgramDriver::guiCpuNs()
+{
+    const QJsonValue value = command({{QStringLiteral("cmd"), QStringLiteral("guiCpu")}});
+    return value.isDouble() ? qint64(value.toDouble()) : -1;
+}
+
+bool ProgramDriver::recordFrames()
+{
+    command({{QStringLiteral("cmd"), QStringLiteral("recordFrames")}});
+    return m_lastError.isEmpty();
+}
+
+QJsonObject ProgramDriver::stopFrames()
+{
+    return command({{QStringLiteral("cmd"), QStringLiteral("stopFrames")}}).toObject();
+}
+
 int ProgramDriver::watch(const QJsonValue &target, const QString &property, const QJsonValue &value)
 {
     const QJsonValue id = command({{QStringLiteral("cmd"), QStringLiteral("watch")},

@@ -32,6 +32,9 @@ public:
     bool set(const QJsonValue &target, const QString &property, const QJsonValue &value);
     QJsonValue call(const QJsonValue &target, const QString &method, const QJsonArray &arguments = {});
     bool click(const QJsonValue &target);
+    // The pointer moved to the target's centre, or to (x, y) in its own coordinates.
+    bool move(const QJsonValue &target);
+    bool move(const QJsonValue &target, double x, double y);
     bool type(const QString &text);
     bool grab(const QString &path);
     // When the last click or call happened in the program (monotonic clock, ns).
@@ -41,6 +44,13 @@ public:
     int watch(const QJsonValue &target, const QString &property, const QJsonValue &value);
     qint64 watchedAtNs(int watch);
     QStringList names();
+
+    // The program's GUI thread: its CPU time so far (ns), and a record of its
+    // frames and of the longest stall of its event loop between the two calls
+    // ({frames: [{wallNs, cpuNs}...], longestStallNs, recordedNs}).
+    qint64 guiCpuNs();
+    bool recordFrames();
+    QJsonObject stopFrames();
 
     // Polls until the property equals the value; false at the time limit.
     bool waitFor(const QJsonValue &target, const QString &property, const QJsonValue &value, int timeoutMs = 20000);

@@ -7,8 +7,7 @@
 #include <memory>
 
 // The program itself as a child process with a home of its own. Every log line
-// reaches the standard error stream at once (the file buffers info lines), so
-// the run is followed there.
+// reaches the standard error stream at once, so the run is followed there.
 class ProgramRun
 {
 public:

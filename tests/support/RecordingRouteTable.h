@@ -26,6 +26,7 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_calls.clear();
+        m_sweeps.clear();
         m_sessions = 0;
         m_failOn.clear();
         m_failText.clear();
@@ -68,6 +69,13 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_calls;
     }
+    // The searches for an earlier run's routes, once done: "dev Microsoft-Wi-Fi via
+    // 172.19.0.1", with " unserved" when limited to a device without an engine.
+    QStringList sweeps() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sweeps;
+    }
     // How many sessions were begun.
     int sessions() const
     {
@@ -94,6 +102,18 @@ private:
         return m_passThrough ? Verdict::Apply : Verdict::Record;
     }
 
+    bool passesThrough() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_passThrough;
+    }
+
+    void recordSweep(const QString &sweep)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sweeps << sweep;
+    }
+
     void beginSession()
     {
         QMutexLocker lock(&m_mutex);
@@ -102,6 +122,7 @@ private:
 
     mutable QMutex m_mutex;
     QStringList m_calls;
+    QStringList m_sweeps;
     int m_sessions = 0;
     QString m_failOn;
     QString m_failText;
@@ -155,6 +176,18 @@ public:
     }
 
     void end() override { m_system.end(); }
+
+    QList<RouteRequest> removeLeftovers(const QString &device, const QString &gateway, bool onlyIfUnserved,
+                                        QString *error) override
+    {
+        // Recorded once done, so that a test that sees the record sees the table after it.
+        QList<RouteRequest> removed;
+        if (m_script->passesThrough())
+            removed = m_system.removeLeftovers(device, gateway, onlyIfUnserved, error);
+        m_script->recordSweep(QStringLiteral("dev %1 via %2").arg(device, gateway)
+                              + (onlyIfUnserved ? QStringLiteral(" unserved") : QString()));
+        return removed;
+    }
 
 private:
     std::shared_ptr<RouteTableScript> m_script;

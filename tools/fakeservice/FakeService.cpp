@@ -199,8 +199,18 @@ void FakeService::handle(const QHttpServerRequest &httpRequest, QTcpSocket *sock
     }
 }
 
+void FakeService::setPicturesAvailable(bool available)
+{
+    m_picturesAvailable = available;
+}
+
 void FakeService::servePicture(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    ++m_pictureRequestCount;
+    if (!m_picturesAvailable) {
+        QTimer::singleShot(0, socket, [socket]() { socket->abort(); });
+        return;
+    }
     const QByteArray picture = m_pictures.jpeg(request.url().path(), m_state);
     if (picture.isEmpty())
         respond(request, socket, Answer{404, failureBytes(QStringLiteral("not found"))}, 0);

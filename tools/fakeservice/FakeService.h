@@ -70,6 +70,12 @@ public:
     // Signed requests whose X-Timestamp is further off than this fail (default 300 s).
     void setTimestampTolerance(int seconds);
 
+    // The picture host: while it is down every picture request has its
+    // connection closed unanswered, as a stopped host's would. Every picture
+    // request counts, served or not.
+    void setPicturesAvailable(bool available);
+    int pictureRequestCount() const { return m_pictureRequestCount; }
+
 signals:
     // After the request has been recorded, before it is answered.
     void requestReceived(const FakeRequest &request);
@@ -106,5 +112,7 @@ private:
     QList<FakeRequest> m_requests;
     QSet<QString> m_seenNonces;
     int m_timestampToleranceSeconds = 300;
+    bool m_picturesAvailable = true;
+    int m_pictureRequestCount = 0;
     QList<std::shared_ptr<DelayedAnswer>> m_delayedAnswers;
 };

@@ -1,5 +1,6 @@
 #include "E2eDriver.h"
 
+#include "E2eFrameRecorder.h"
 #include "E2ePropertyWatch.h"
 #include "E2eSceneQuery.h"
 
@@ -53,6 +54,7 @@ QJsonObject memoryStatus()
 E2eDriver::E2eDriver(const QString &socketPath, QObject *parent)
     : QObject(parent)
 {
+    m_frames = new E2eFrameRecorder(this);
     // Every window of the program passes here before its first frame.
     QCoreApplication::instance()->installEventFilter(this);
     if (socketPath.isEmpty())
@@ -79,6 +81,7 @@ void E2eDriver::watchWindow(QQuickWindow *window)
     m_window = window;
     QCoreApplication::instance()->removeEventFilter(this);
     connect(window, &QQuickWindow::frameSwapped, this, &E2eDriver::noteFirstFrame, Qt::DirectConnection);
+    m_frames->setWindow(window);
 }
 
 void E2eDriver::noteFirstFrame()
@@ -86,8 +89,11 @@ void E2eDriver::noteFirstFrame()
     if (m_firstFrameSeen)
         return;
     m_firstFrameSeen = true;
-    std::fprintf(stderr, "vessin-e2e-driver first-frame monotonic-ns=%lld\n",
-                 static_cast<long long>(QDeadlineTimer::current().deadlineNSecs()));
+    const qint64 now = QDeadlineTimer::current().deadlineNSecs();
+    const QJsonObject memory = memoryStatus();
+    std::fprintf(stderr, "vessin-e2e-driver first-frame monotonic-ns=%lld vmhwm-kb=%lld vmrss-kb=%lld\n",
+                 static_cast<long long>(now), static_cast<long long>(memory.value(QLatin1String("VmHWM")).toDouble()),
+                 static_cast<long long>(memory.value(QLatin1String("VmRSS")).toDouble()));
     std::fflush(stderr);
 }
 
@@ -122,6 +128,14 @@ QJsonObject E2eDriver::run(const QJsonObject &command)
     const QString name = command.value(QStringLiteral("cmd")).toString();
     if (name == QLatin1String("memory"))
         return success(memoryStatus());
+    if (name == QLatin1String("guiCpu"))
+        return success(double(E2eFrameRecorder::guiThreadCpuNs()));
+    if (name == QLatin1String("recordFrames")) {
+        m_frames->start();
+        return success();
+    }
+    if (name == QLatin1String("stopFrames"))
+        return success(m_frames->stop());
     if (name == QLatin1String("watched")) {
         const E2ePropertyWatch *watch = m_watches.value(command.value(QStringLiteral("id")).toInt());
         if (!watch)
@@ -188,6 +202,18 @@ QJsonObject E2eDriver::run(const QJsonObject &command)
         }
         m_watches.append(watch);
         return success(int(m_watches.size() - 1));
+    }
+    if (name == QLatin1String("move")) {
+        // The pointer to the target's centre, or to x, y in it.
+        QPoint point;
+        if (!scene.clickPoint(target, &point, &problem))
+            return failure(problem);
+        if (auto *item = qobject_cast<QQuickItem *>(target); item && command.contains(QStringLiteral("x")))
+            point = item->mapToScene(QPointF(command.value(QStringLiteral("x")).toDouble(),
+                                             command.value(QStringLiteral("y")).toDouble()))
+                        .toPoint();
+        QTest::mouseMove(m_window, point);
+        return success(QJsonObject{{QStringLiteral("x"), point.x()}, {QStringLiteral("y"), point.y()}});
     }
     if (name == QLatin1String("click")) {
         QPoint point;

@@ -9,11 +9,13 @@
 class QLocalServer;
 class QLocalSocket;
 class QQuickWindow;
+class E2eFrameRecorder;
 class E2ePropertyWatch;
 
 // Drives the program's window for the end-to-end tests: listens on a local
 // socket and answers one JSON object per line, each a command (find, get, set,
-// call, click, type, grab, names, memory, watch, watched) with a target named by objectName.
+// call, click, move, type, grab, names, memory, watch, watched, guiCpu,
+// recordFrames, stopFrames) with a target named by objectName.
 // Also notes the first frame the window shows ("first-frame" on stderr, with
 // the monotonic clock, for the start-up benchmark).
 class E2eDriver : public QObject
@@ -38,4 +40,5 @@ private:
     QPointer<QQuickWindow> m_window;
     bool m_firstFrameSeen = false;
     QList<E2ePropertyWatch *> m_watches;
+    E2eFrameRecorder *m_frames = nullptr;
 };

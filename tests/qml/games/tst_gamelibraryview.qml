@@ -322,6 +322,7 @@ Item {
         }
 
         function test_cards() {
+            harness.startMessageCapture()
             var games = builtInGames()
             games.push(record(123, "Numbered", { backgroundSource: "https://cdn.example/bg.AVIF?x=1" }))
             games.push(record("mx", "Twelfth", {}))
@@ -358,18 +359,77 @@ Item {
             compare(child(refused, "currentPicture").source.toString(), "")
             compare(child(refused, "previousPicture").source.toString(), "")
             compare(child(cards[8], "cardName").text, "Numbered")
+
+            // An id outside the built-in twelve asks for no built-in picture.
+            var unpictured = cards.filter(function(card) { return card.modelData.id === "mx" })[0]
+            compare(child(unpictured, "cardBackground").source.toString(), "")
+            compare(child(unpictured, "picture").source.toString(), "")
+            verify(child(unpictured, "labelText").visible)
+            tryVerify(function() {
+                return cards.every(function(card) {
+                    return child(card, "picture").status !== Image.Loading
+                        && child(child(card, "cardBackground"), "currentPicture").status !== Image.Loading
+                })
+            }, 5000)
+            var cannotOpen = harness.capturedMessages("warning").filter(function(text) {
+                return text.indexOf("Cannot open") >= 0
+            })
+            harness.stopMessageCapture()
+            compare(cannotOpen, [])
+        }
+
+        // A page of a thousand games makes only the cards the grid shows,
+        // four rows of four, in the list's order and the grid's layout; a new
+        // list makes its own cards, and the pager works as with a short page.
+        function test_largePage() {
+            var games = []
+            for (var i = 0; i < 1000; ++i)
+                games.push(record("g" + i, "游戏 " + i, {}))
+            var view = makePage({ games: games, page: 2, totalPages: 84 })
+            var spy = requestSpy(view)
+            function indexOf(card) {
+                return Number(String(card.modelData.id).slice(1))
+            }
+            function shownIndices() {
+                return children(view, "gameCard").map(indexOf).sort(function(a, b) { return a - b })
+            }
+            var firstSixteen = []
+            for (i = 0; i < 16; ++i)
+                firstSixteen.push(i)
+            tryVerify(function() { return JSON.stringify(shownIndices()) === JSON.stringify(firstSixteen) }, 5000,
+                      "cards: " + JSON.stringify(shownIndices()))
+            // Nor does the view add rows beyond it later, once it is idle.
+            wait(500)
+            compare(shownIndices(), firstSixteen)
+            var cards = children(view, "gameCard")
+            for (i = 0; i < cards.length; ++i) {
+                var index = indexOf(cards[i])
+                compare(Qt.point(cards[i].x, cards[i].y), Qt.point((index % 4) * (292.5 + 16), Math.floor(index / 4) * (164 + 14)),
+                        "card " + index)
+                compare(child(cards[i], "cardName").text, "游戏 " + index)
+            }
+            compare(child(view, "pageLabel").text, "2 / 84")
+            mouseClick(child(view, "nextButton"))
+            compare(argumentsOf(spy, 0), [3, "", ""])
+
+            view.games = games.slice(500, 1000)
+            var expected = firstSixteen.map(function(k) { return k + 500 })
+            tryVerify(function() { return JSON.stringify(shownIndices()) === JSON.stringify(expected) }, 5000,
+                      "cards: " + JSON.stringify(shownIndices()))
+            verify(children(view, "gameCard").every(function(card) { return !card.hovered }))
         }
 
         function test_retainedPicture() {
-            var picture = createTemporaryObject(pictureComponent, stage, { source: "qrc:/assets/bgs/lol.jpg" })
+            var picture = createTemporaryObject(pictureComponent, stage, { source: "qrc:/assets/bgs/jx3.jpg" })
             var current = child(picture, "currentPicture")
             var previous = child(picture, "previousPicture")
             tryCompare(current, "status", Image.Ready, 5000)
             verify(current.visible)
-            picture.source = "qrc:/assets/bgs/pubg.jpg"
+            // (pictures no card of these tests shows, so none comes from the cache)
+            picture.source = "qrc:/assets/bgs/taris.jpg"
             // While the new picture loads, the old one stays on show.
             verify(!current.visible)
-            compare(previous.source.toString(), "qrc:/assets/bgs/lol.jpg")
+            compare(previous.source.toString(), "qrc:/assets/bgs/jx3.jpg")
             verify(previous.visible)
             tryCompare(current, "status", Image.Ready, 5000)
             verify(current.visible)
@@ -419,12 +479,15 @@ Item {
             verify(!cards[0].hovered)
         }
 
-        // Typing quickly sends one request, 260 ms after the last change, for
-        // page 1 with the whole text; the client trims it on the way out.
+        // Typing sends one request, 260 ms after the last change, for page 1
+        // with the whole text; the client trims it on the way out. Keys 150 ms
+        // apart, each inside the delay of the one before, still make one
+        // request: every change begins the delay again.
         function test_typingSendsOneDelayedRequest_data() {
             return [
-                { tag: "three characters", keys: " Ne", typed: " Ne", sent: "Ne" },
-                { tag: "typed and deleted", keys: "o\b", typed: "", sent: "" }
+                { tag: "three characters", keys: " Ne", typed: " Ne", sent: "Ne", pause: 0 },
+                { tag: "typed and deleted", keys: "o\b", typed: "", sent: "", pause: 0 },
+                { tag: "keys 150 ms apart", keys: "Iron", typed: "Iron", sent: "Iron", pause: 150 }
             ]
         }
 
@@ -438,15 +501,35 @@ Item {
             var received = function(path) { if (path === stage.pagePath) arrivals.push(Date.now()) }
             fakeService.requestReceived.connect(received)
 
-            child(view, "librarySearch").forceActiveFocus()
+            // Each change of the text, noted as the field reports it (when the
+            // page restarts its delay), not when the key click returns.
+            var field = child(view, "librarySearch")
+            var changes = []
+            var changed = function() { changes.push(Date.now()) }
+            field.textChanged.connect(changed)
+            field.forceActiveFocus()
             for (var i = 0; i < data.keys.length; ++i) {
+                if (i > 0 && data.pause > 0)
+                    wait(data.pause)
                 var key = data.keys.charAt(i)
                 if (key === "\b")
                     keyClick(Qt.Key_Backspace)
                 else
                     keyClick(key)
             }
-            var lastChange = Date.now()
+            field.textChanged.disconnect(changed)
+            compare(changes.length, data.keys.length)
+            var lastChange = changes[changes.length - 1]
+            var longestGap = 0
+            for (i = 1; i < changes.length; ++i)
+                longestGap = Math.max(longestGap, changes[i] - changes[i - 1])
+            // A machine held up so long that two keys lie a whole delay apart
+            // tells nothing about this rule.
+            if (longestGap >= 240) {
+                fakeService.requestReceived.disconnect(received)
+                restoreCatalogue()
+                skip("two keys lay " + longestGap + " ms apart, not inside the search delay")
+            }
             tryCompare(spy, "count", 1, 3000)
             tryVerify(function() { return arrivals.length === 1 }, 5000)
             wait(400)

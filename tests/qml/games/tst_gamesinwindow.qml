@@ -24,14 +24,15 @@ TestCase {
         return found
     }
 
+    // The cards the grid shows, in the order of their cells.
     function cards(page) {
-        var grid = child(page, "gameGrid")
+        var content = child(page, "gameGridView").contentItem
         var found = []
-        for (var i = 0; i < grid.children.length; ++i) {
-            if (grid.children[i].objectName === "gameCard")
-                found.push(grid.children[i])
+        for (var i = 0; i < content.children.length; ++i) {
+            if (content.children[i].objectName === "gameCard")
+                found.push(content.children[i])
         }
-        return found
+        return found.sort(function(a, b) { return a.y - b.y || a.x - b.x })
     }
 
     function libraryOf(window) {
@@ -86,6 +87,91 @@ TestCase {
         compare(refused, [])
     }
 
+    function leaveLibrary(window) {
+        window.selectTab("home", 0)
+        tryCompare(child(window.contentItem, "gamesPageLoader"), "status", Loader.Null, 5000)
+    }
+
+    function expectPicturesShown(found, within) {
+        for (var i = 0; i < found.length; ++i) {
+            var name = child(found[i], "cardName").text
+            tryCompare(child(found[i], "cardBackground"), "status", Image.Ready, within, name)
+            tryCompare(child(found[i], "picture"), "status", Image.Ready, within, name)
+            verify(!child(found[i], "labelText").visible, name)
+        }
+    }
+
+    // Cards seen on one visit show their pictures on the next without a new
+    // download, even with the picture host down.
+    function test_secondVisitNeedsNoDownload() {
+        tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        // The home page's own pictures first, so that none of them is under way later.
+        window.gameId = String(window.allKnownGames[0].id)
+        window.selectedGame = window.allKnownGames[0]
+        tryCompare(child(window.contentItem, "heroBackground-" + window.gameId), "status", Image.Ready, 10000)
+        var page = libraryOf(window)
+        compare(cards(page).length, 12)
+        expectPicturesShown(cards(page), 10000)
+        leaveLibrary(window)
+
+        var requestsBefore = fakeService.pictureRequestCount()
+        fakeService.setPicturesAvailable(false)
+        page = libraryOf(window)
+        var found = cards(page)
+        compare(found.length, 12)
+        expectPicturesShown(found, 2000)
+        wait(200)
+        compare(fakeService.pictureRequestCount(), requestsBefore, "picture requests on the second visit")
+        waitForRendering(window.contentItem)
+        verify(harness.saveScreenshot(window.contentItem, "window-games-tab-second-visit"))
+        fakeService.setPicturesAvailable(true)
+    }
+
+    // Coming back, the search field and the marked chip show the query that
+    // the cards answer; opening the page sends nothing.
+    function test_returnShowsTheQueryOfTheCards_data() {
+        return [
+            { tag: "keyword", category: "", keyword: " Iron ", field: "Iron", chip: "全部", names: ["Iron Valley"] },
+            { tag: "category", category: "赛车", keyword: "", field: "", chip: "赛车",
+              names: ["Aurora Racing", "Neon Drift"] },
+            { tag: "both", category: "射击", keyword: "Sky ", field: "Sky", chip: "射击", names: ["Skyline Ops"] },
+            { tag: "whole catalogue", category: "", keyword: "", field: "", chip: "全部", names: null }
+        ]
+    }
+
+    function test_returnShowsTheQueryOfTheCards(data) {
+        tryVerify(function() { return !gameListApi.busy }, 10000)
+        gameListApi.loadPage(1, data.category, data.keyword)
+        tryVerify(function() { return !gameListApi.busy && gameListApi.loadedPageKeyword === data.keyword.trim()
+                                      && gameListApi.loadedPageCategory === data.category }, 5000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        fakeService.clearRequests()
+        var page = libraryOf(window)
+        compare(child(page, "librarySearch").text, data.field)
+        compare(page.searchText, data.field)
+        compare(page.selectedCategory, data.chip)
+        var chips = []
+        for (var i = 0; i < child(page, "categoryRow").children.length; ++i) {
+            var chip = child(page, "categoryRow").children[i]
+            if (chip.objectName === "categoryChip" && chip.chosen)
+                chips.push(chip.categoryName)
+        }
+        compare(chips, [data.chip])
+        var names = cards(page).map(function(card) { return child(card, "cardName").text })
+        if (data.names)
+            compare(names, data.names)
+        else
+            compare(names.length, 12)
+        wait(400)
+        compare(fakeService.requestsTo(pagePath).length, 0, "opening the page sends nothing")
+        if (data.keyword !== "")
+            verify(harness.saveThemeScreenshots(window.contentItem, "window-games-tab-return-" + data.tag.replace(" ", "-"),
+                                                window, "dawn"))
+        gameListApi.loadPage(1, "", "")
+        tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
+    }
+
     function test_searchAndChooseInTheWindow() {
         tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
         var window = createTemporaryObject(mainComponent, testCase)
@@ -112,6 +198,11 @@ TestCase {
         mouseClick(cards(page)[0])
         compare(window.gameId, "106")
         compare(window.tab, "home")
+
+        // Back in the library the field shows the search the card came from.
+        page = libraryOf(window)
+        compare(child(page, "librarySearch").text, "Iron")
+        compare(cards(page).map(function(card) { return child(card, "cardName").text }), ["Iron Valley"])
 
         gameListApi.loadPage(1, "", "")
         tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import QtTest
 import Vessin
+import "qrc:/qt/qml/Vessin/WindowLogic.js" as WindowLogic
 
 // The home page in the real window over the real backend: the start
 // button's preconditions and start sequence, the cancel area, the control
@@ -536,28 +537,41 @@ TestCase {
 
     // Hero
 
+    function heroSlots(window) {
+        var backgrounds = child(window, "heroBackgrounds")
+        var slots = []
+        for (var i = 0; i < backgrounds.children.length; ++i) {
+            if (String(backgrounds.children[i].objectName).indexOf("heroBackground-") === 0)
+                slots.push(backgrounds.children[i])
+        }
+        return slots
+    }
+
+    function heroPicture(window, id) {
+        return findChild(child(window, "heroBackgrounds"), "heroBackground-" + id)
+    }
+
     function test_heroOpacities() {
         var window = shownWindow()
         verify(window.allKnownGames.length >= 2)
         var first = String(window.allKnownGames[0].id)
         var second = String(window.allKnownGames[1].id)
-        var backgrounds = child(window, "heroBackgrounds")
-        var firstPicture = findChild(backgrounds, "heroBackground-" + first)
-        var secondPicture = findChild(backgrounds, "heroBackground-" + second)
-        verify(firstPicture && secondPicture)
         window.gameId = "no-such-game"
-        tryCompare(firstPicture, "opacity", 0)
-        tryCompare(secondPicture, "opacity", 0)
+        tryVerify(function() { return heroSlots(window).every(function(slot) { return slot.opacity === 0 }) })
 
         window.gameId = first
+        var firstPicture = heroPicture(window, first)
+        verify(firstPicture)
         verify(firstPicture.opacity < 0.45, "the fade animates")
         tryCompare(firstPicture, "opacity", 0.45)
-        compare(secondPicture.opacity, 0)
 
         // A second switch within the fade starts from where the first stands.
         window.gameId = second
+        var secondPicture = heroPicture(window, second)
+        verify(secondPicture && secondPicture !== firstPicture)
         wait(40)
         window.gameId = first
+        compare(heroPicture(window, first), firstPicture, "the first game keeps its backdrop")
         verify(firstPicture.opacity > 0 && firstPicture.opacity <= 0.45)
         tryCompare(secondPicture, "opacity", 0)
         tryCompare(firstPicture, "opacity", 0.45)
@@ -565,8 +579,68 @@ TestCase {
         window.dawn = true
         tryCompare(firstPicture, "opacity", 0.72)
         window.gameId = second
+        compare(heroPicture(window, second), secondPicture)
         tryCompare(secondPicture, "opacity", 0.72)
         tryCompare(firstPicture, "opacity", 0)
+    }
+
+    // However many games the catalogue holds, the hero keeps three backdrops:
+    // the one on show, the one fading out and the one before; coming back to
+    // one of them shows its decoded picture at once, while a fourth game takes
+    // the slot shown longest ago and never shows that game's picture.
+    function test_heroKeepsThreeBackdrops() {
+        var window = shownWindow()
+        var games = window.allKnownGames
+        verify(games.length >= 5)
+        var ids = games.map(function(game) { return String(game.id) })
+        compare(heroSlots(window).length, 3)
+        for (var i = 0; i < 3; ++i) {
+            window.gameId = ids[i]
+            tryCompare(heroPicture(window, ids[i]), "status", Image.Ready, 10000)
+            tryCompare(heroPicture(window, ids[i]), "opacity", 0.45)
+        }
+        compare(heroSlots(window).map(function(slot) { return slot.objectName }).sort(),
+                ids.slice(0, 3).map(function(id) { return "heroBackground-" + id }).sort())
+
+        // Back to the first: its picture is on show at once, nothing reloads.
+        var firstPicture = heroPicture(window, ids[0])
+        window.gameId = ids[0]
+        compare(heroPicture(window, ids[0]), firstPicture)
+        verify(firstPicture.showing)
+        compare(firstPicture.status, Image.Ready)
+        tryCompare(firstPicture, "opacity", 0.45)
+
+        // A fourth game takes the slot of the second, shown longest ago.
+        var secondSlot = heroPicture(window, ids[1])
+        window.gameId = ids[3]
+        compare(heroPicture(window, ids[3]), secondSlot)
+        verify(!heroPicture(window, ids[1]))
+        compare(String(secondSlot.source), window.gameBackground(games[3]))
+        verify(!findChild(secondSlot, "previousPicture").visible, "the second game's picture is not drawn")
+        tryCompare(secondSlot, "status", Image.Ready, 10000)
+        tryCompare(secondSlot, "opacity", 0.45)
+        compare(heroSlots(window).length, 3)
+        tryCompare(heroPicture(window, ids[2]), "opacity", 0)
+        tryCompare(firstPicture, "opacity", 0)
+    }
+
+    // A catalogue of hundreds of games still makes three backdrops, and a
+    // game that arrives with a later page is shown once it is known.
+    function test_heroWithAManyGamePage() {
+        var window = shownWindow()
+        var many = []
+        for (var i = 0; i < 400; ++i)
+            many.push({ id: "many-" + i, name: "游戏 " + i, backgroundSource: "qrc:/assets/bgs/lol.jpg" })
+        window.gameId = "many-250"
+        compare(heroPicture(window, "many-250"), null)
+        var home = child(window, "homeContent")
+        home.allKnownGames = many
+        home.gamesById = WindowLogic.gamesById(many)
+        compare(heroSlots(window).length, 3)
+        var shown = heroPicture(window, "many-250")
+        verify(shown)
+        tryCompare(shown, "opacity", 0.45)
+        compare(String(shown.source), "qrc:/assets/bgs/lol.jpg")
     }
 
     // Before any game is known the card shows the empty game, and the start

@@ -15,6 +15,7 @@ QtObject {
     signal startFailed(string message)
     signal processError(string message)
     signal outputReceived(string text, bool standardError)
+    signal engineFailed(string message)
 
     function setRouteIpList(ipList) {
         record("setRouteIpList", [ipList])

@@ -1,0 +1,302 @@
+// What the program stores, in real files of a temporary home: the settings
+// store, its folder and the data files are never written through a link or
+// into another user's file, a settings folder open to other users holds no
+// settings and no key, what the program writes is for its owner only, and the
+// runtime log keeps every line of a run that is killed outright. The program
+// runs as a child process (the settings place is checked once per process);
+// the data files are saved by the store in this process.
+
+#include "core/GlobalData.h"
+#include "fakeservice/FakeService.h"
+#include "support/MessageCapture.h"
+#include "support/ProgramRun.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A user that is not the one running the tests.
+constexpr uid_t otherUser = 4242;
+
+const QString settingsWarning = QStringLiteral("[Data] 设置保存位置不安全，本次运行不读取也不保存设置");
+const QString dataFileWarning = QStringLiteral("本地数据文件不安全，最近加速的游戏和线路选择本次不会保存");
+
+QString configFolder(const QString &home)
+{
+    return home + QStringLiteral("/.config/Vessin");
+}
+
+QString settingsFile(const QString &home)
+{
+    return configFolder(home) + QStringLiteral("/Vessin.conf");
+}
+
+QString dataFolder(const QString &home)
+{
+    return home + QStringLiteral("/.local/share/Vessin/Vessin");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : mode_t(-1);
+}
+
+bool makeLink(const QString &target, const QString &link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    QFile::remove(link);
+    return QFile::link(target, link);
+}
+
+bool giveToOtherUser(const QString &path, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), otherUser, otherUser) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+QStringList serviceEnvironment(const FakeService &fake)
+{
+    return {QStringLiteral("VESSIN_API_BASE_URL=") + fake.baseUrl().toString()};
+}
+
+// Waits until the run has loaded the catalogue and cached the public shop
+// entry in the settings (what it writes at every start), then ends it.
+bool runUntilTheStartIsWritten(ProgramRun &run)
+{
+    return run.start() && run.waitForLog(QStringLiteral("[Data] 公开会员入口已缓存"))
+           && run.waitForLog(QStringLiteral("op=page success=true")) && run.terminate() && run.exitCode() == 0;
+}
+
+} // namespace
+
+class StoredDataTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
+        QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
+        GlobalData::instance();
+        if (::geteuid() != 0)
+            QSKIP("the program refuses to start without root, and only root gives files to another user");
+        m_fake.seedDemo();
+        QVERIFY(m_fake.listen());
+    }
+
+    // ---- the settings place, one run of the program each ----
+
+    void settingsFileThatIsALinkIsLeftAlone()
+    {
+        const QString home = TestEnvironment::freshHome();
+        const QString victim = home + QStringLiteral("/someone-elses.conf");
+        const QByteArray original("[General]\nnot=the programs\n");
+        QVERIFY(writeFile(victim, original));
+        QVERIFY(QDir().mkpath(configFolder(home)));
+        QVERIFY(makeLink(victim, settingsFile(home)));
+
+        ProgramRun run(home, serviceEnvironment(m_fake));
+        QVERIFY2(runUntilTheStartIsWritten(run), qPrintable(run.log()));
+        QVERIFY2(run.log().contains(settingsWarning + QStringLiteral(" path=") + settingsFile(home)
+                                    + QStringLiteral(" reason=file ") + settingsFile(home)
+                                    + QStringLiteral(": a symbolic link")),
+                 qPrintable(run.log()));
+        QCOMPARE(contentOf(victim), original);
+        QVERIFY(QFileInfo(settingsFile(home)).isSymLink());
+        QVERIFY(!QFileInfo::exists(configFolder(home) + QStringLiteral("/protection.key")));
+    }
+
+    void settingsFolderOfAnotherUserIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("foreignOwner");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another user's, open to all") << true << QStringLiteral("owned by uid 4242, not by uid 0");
+        QTest::newRow("ours, but writable by all") << false << QStringLiteral("writable by other users (mode 0777)");
+    }
+
+    // The key and the settings holding the sealed token never lie where
+    // another user can write; the file there is read and changed by nobody.
+    void settingsFolderOfAnotherUserIsLeftAlone()
+    {
+        QFETCH(bool, foreignOwner);
+        QFETCH(QString, reason);
+        const QString home = TestEnvironment::freshHome();
+        const QByteArray planted("[auth]\ndevice_id=vessin-planted\ntoken=planted\n");
+        QVERIFY(writeFile(settingsFile(home), planted));
+        if (foreignOwner) {
+            QVERIFY(giveToOtherUser(settingsFile(home), 0666));
+            QVERIFY(giveToOtherUser(configFolder(home), 0777));
+        } else {
+            QCOMPARE(::chmod(QFile::encodeName(configFolder(home)).constData(), 0777), 0);
+        }
+
+        ProgramRun run(home, serviceEnvironment(m_fake));
+        QVERIFY2(runUntilTheStartIsWritten(run), qPrintable(run.log()));
+        QVERIFY2(run.log().contains(settingsWarning + QStringLiteral(" path=") + settingsFile(home)
+                                    + QStringLiteral(" reason=folder ") + configFolder(home) + QStringLiteral(": ")
+                                    + reason),
+                 qPrintable(run.log()));
+        QCOMPARE(contentOf(settingsFile(home)), planted);
+        QCOMPARE(modeOf(settingsFile(home)), mode_t(foreignOwner ? 0666 : 0644));
+        QCOMPARE(QDir(configFolder(home)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"Vessin.conf"});
+    }
+
+    void settingsAreForTheirOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("first run") << false;
+        QTest::newRow("file left open by an earlier version") << true;
+    }
+
+    void settingsAreForTheirOwnerOnly()
+    {
+        QFETCH(bool, existing);
+        const QString home = TestEnvironment::freshHome();
+        if (existing) {
+            QVERIFY(writeFile(settingsFile(home), "[auth]\nauto_login=true\n"));
+            QCOMPARE(::chmod(QFile::encodeName(settingsFile(home)).constData(), 0666), 0);
+        }
+        ProgramRun run(home, serviceEnvironment(m_fake));
+        QVERIFY2(runUntilTheStartIsWritten(run), qPrintable(run.log()));
+        QVERIFY(!run.log().contains(settingsWarning));
+        QVERIFY(contentOf(settingsFile(home)).contains("public_purchase_entry"));
+        QCOMPARE(modeOf(settingsFile(home)), mode_t(0600));
+        if (!existing)
+            QCOMPARE(modeOf(configFolder(home)), mode_t(0700));
+        QCOMPARE(modeOf(dataFolder(home) + QStringLiteral("/runtime.log")), mode_t(0600));
+    }
+
+    // ---- the data files ----
+
+    // A data file that is a link at start is neither read nor replaced.
+    void dataFileThatIsALinkIsNotRestored()
+    {
+        const QString home = TestEnvironment::freshHome();
+        const QString victim = home + QStringLiteral("/planted.json");
+        const QByteArray record(R"({"id":"101","name":"星海远征"})");
+        QVERIFY(writeFile(victim, record));
+        QVERIFY(makeLink(victim, dataFolder(home) + QStringLiteral("/recent_boosted_game.json")));
+        ProgramRun run(home, serviceEnvironment(m_fake));
+        QVERIFY(run.start());
+        QVERIFY2(run.waitForLog(QStringLiteral("[Data] 本地数据文件不安全，已跳过读写 path=") + dataFolder(home)
+                                + QStringLiteral("/recent_boosted_game.json reason=a symbolic link")),
+                 qPrintable(run.log()));
+        QVERIFY(run.terminate());
+        QVERIFY(!run.log().contains(QStringLiteral("已从本地文件恢复最近加速游戏")));
+        QCOMPARE(contentOf(victim), record);
+    }
+
+    void dataFilesAreNeitherWrittenThroughALinkNorIntoAnotherUsersFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("recent game, link") << "recent_boosted_game.json" << true;
+        QTest::newRow("recent game, another user's") << "recent_boosted_game.json" << false;
+        QTest::newRow("route choices, link") << "game_route_selections.json" << true;
+        QTest::newRow("route choices, another user's") << "game_route_selections.json" << false;
+    }
+
+    void dataFilesAreNeitherWrittenThroughALinkNorIntoAnotherUsersFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, link);
+        const QString home = TestEnvironment::freshHome();
+        const QString path = dataFolder(home) + QLatin1Char('/') + file;
+        const QString victim = link ? home + QStringLiteral("/victim.json") : path;
+        const QByteArray original("{\"kept\":true}\n");
+        QVERIFY(writeFile(victim, original));
+        if (link)
+            QVERIFY(makeLink(victim, path));
+        else
+            QVERIFY(giveToOtherUser(path, 0666));
+
+        GlobalData *store = GlobalData::instance();
+        QSignalSpy recentChanged(store, &GlobalData::recentBoostedGameChanged);
+        MessageCapture messages;
+        const QString gameId = QString::fromLatin1(QTest::currentDataTag());
+        store->saveRecentBoostedGame({{"id", gameId}, {"name", "英雄联盟"}});
+        store->saveGameRouteSelection(gameId, QStringLiteral("node-9"));
+
+        QCOMPARE(contentOf(victim), original);
+        QCOMPARE(QFileInfo(path).isSymLink(), link);
+        const QString reason = link ? QStringLiteral("a symbolic link") : QStringLiteral("owned by uid 4242, not by uid 0");
+        QCOMPARE(messages.matching(QStringLiteral("[Data] 本地数据文件不安全")),
+                 QStringList{QStringLiteral("[Data] 本地数据文件不安全，已跳过读写 path=%1 reason=%2").arg(path, reason)});
+        QCOMPARE(store->storageWarning(), dataFileWarning);
+        if (file == QLatin1String("recent_boosted_game.json"))
+            QCOMPARE(recentChanged.size(), 0);
+        else
+            QCOMPARE(store->savedGameRouteSelection(gameId), QString());
+    }
+
+    void savedDataFilesAreForTheirOwnerOnly()
+    {
+        const QString home = TestEnvironment::freshHome();
+        const QString recent = dataFolder(home) + QStringLiteral("/recent_boosted_game.json");
+        QVERIFY(writeFile(recent, "{}"));
+        QCOMPARE(::chmod(QFile::encodeName(recent).constData(), 0644), 0);
+        GlobalData *store = GlobalData::instance();
+        store->saveRecentBoostedGame({{"id", "owner-only"}, {"name", "英雄联盟"}});
+        store->saveGameRouteSelection(QStringLiteral("owner-only"), QStringLiteral("node-1"));
+        QVERIFY(contentOf(recent).contains("owner-only"));
+        QCOMPARE(modeOf(recent), mode_t(0600));
+        QCOMPARE(modeOf(dataFolder(home) + QStringLiteral("/game_route_selections.json")), mode_t(0600));
+    }
+
+    // ---- the runtime log ----
+
+    // Killed outright, the run keeps every line it logged, info lines too:
+    // each one reaches the file before it reaches the standard error stream.
+    void killedRunKeepsItsLastLines()
+    {
+        const QString home = TestEnvironment::freshHome();
+        ProgramRun run(home, serviceEnvironment(m_fake));
+        QVERIFY(run.start());
+        QVERIFY2(run.waitForLog(QStringLiteral("[Data] 会员购买选项已准备")), qPrintable(run.log()));
+        QVERIFY(::kill(pid_t(run.processId()), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(run.exitStatus(), QProcess::CrashExit, 10000);
+        run.terminate();
+
+        const QString file = QString::fromUtf8(contentOf(run.runtimeLogPath()));
+        QStringList infoLines;
+        for (const QString &line : run.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.contains(QStringLiteral(" [INFO] ")))
+                infoLines << line;
+        }
+        QVERIFY(infoLines.size() > 5);
+        for (const QString &line : infoLines)
+            QVERIFY2(file.contains(line), qPrintable(QStringLiteral("missing from runtime.log: ") + line));
+    }
+
+private:
+    FakeService m_fake;
+};
+
+QTEST_GUILESS_MAIN(StoredDataTest)
+#include "tst_storeddata.moc"
