@@ -7,6 +7,7 @@
 #include "engine/TrafficCounterSource.h"
 #include "platform/ConfigPipe.h"
 #include "platform/NetlinkRouteTable.h"
+#include "platform/PlatformTexts.h"
 #include "platform/RouteRequest.h"
 
 #include <QCoreApplication>
@@ -25,15 +26,6 @@ constexpr int trafficIntervalMilliseconds = 1000;
 // kills the engines itself and waits once more, so that quitting never hangs.
 constexpr int shutdownGraceMilliseconds = SingBoxWorker::shutdownTerminateMilliseconds;
 constexpr int shutdownKillWaitMilliseconds = SingBoxWorker::shutdownKillMilliseconds;
-
-QString engineFileName()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("vessin-server.exe");
-#else
-    return QStringLiteral("vessin-server");
-#endif
-}
 
 } // namespace
 
@@ -59,7 +51,7 @@ SingBoxManager::SingBoxManager(std::unique_ptr<TrafficCounterSource> source, std
     , m_routeTable(std::move(routeTable))
 {
     m_dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
-    m_executablePath = QDir(m_dataDirectory).filePath(engineFileName());
+    m_executablePath = QDir(m_dataDirectory).filePath(PlatformTexts::engineName());
     m_configPath = QStringLiteral(":/data/config.json");
     m_configTemplatePath = m_configPath;
 
@@ -269,7 +261,7 @@ void SingBoxManager::cancelRun()
 bool SingBoxManager::ensurePaths(QString *error)
 {
     if (!QFileInfo(m_executablePath).isFile()) {
-        *error = QStringLiteral("未找到 %1：").arg(engineFileName()) + displayPath(m_executablePath);
+        *error = QStringLiteral("未找到 %1：").arg(PlatformTexts::engineName()) + displayPath(m_executablePath);
         return false;
     }
     if (m_runtimeConfig.isEmpty() && !QFileInfo::exists(m_configPath)) {

@@ -10,6 +10,6 @@ public:
     static QString edition();
     // What the start-with-the-system preference does here.
     static QString autoStartDescription();
-    // The tunnel engine's file name, as the run log names it.
+    // The tunnel engine's file name in the data folder, as the run log names it.
     static QString engineName();
 };

@@ -49,7 +49,8 @@ GlassCard {
                 radius: 5
                 color: root.agreed ? root.primary : "transparent"
                 border.width: 1
-                border.color: root.agreed ? root.primary : root.edge
+                // Unticked, the box must stand out of the bar: the light theme's edge does not.
+                border.color: root.agreed ? root.primary : (root.lightMode ? root.ink2 : root.edge)
 
                 Icon {
                     anchors.centerIn: parent

@@ -11,7 +11,6 @@ ThemedComboBox {
 
     property var options: []
     property string selectedValue: ""
-    property color ink2: "#b3e6eefa"
 
     signal picked(string value)
 
@@ -32,6 +31,8 @@ ThemedComboBox {
     onActivated: index => {
         if (index >= 0 && index < options.length)
             picked(String(options[index].value))
+        // The box moves to the activated entry by itself; it shows what the host holds.
+        currentIndex = Qt.binding(() => indexOfValue(selectedValue))
     }
 
     delegate: ItemDelegate {

@@ -15,7 +15,8 @@ Item {
     property bool loading: false
     property var group: ({})
     property var orders: []
-    property int selectedOrderId: 0
+    // A whole number that may exceed 32 bits.
+    property double selectedOrderId: 0
     property bool lightMode: false
     property color ink: "#e6eefa"
     property color ink2: "#b3e6eefa"
@@ -39,7 +40,7 @@ Item {
     readonly property int serverCurrentCount: toInt(firstPresent([
         team.current_members, team.joined_count, team.member_count_current,
         team.paid_member_count, team.paid_members, selectedOrderGroup.paid_member_count,
-        serverMembers.length], 0))
+        filledCount(serverMembers)], 0))
     readonly property int currentCount: Math.max(serverCurrentCount, selectedOrderPaid ? 1 : 0)
     readonly property int targetCount: toInt(firstPresent([
         team.capacity, team.max_members, team.required_members, team.team_size,
@@ -82,6 +83,20 @@ Item {
 
     function isList(value) {
         return Array.isArray(value) || (!!value && typeof value === "object" && typeof value.length === "number")
+    }
+
+    // A null entry of the service's member list is a seat nobody holds yet.
+    function isMember(entry) {
+        return entry !== null && entry !== undefined
+    }
+
+    function filledCount(list) {
+        let count = 0
+        for (let i = 0; i < list.length; ++i) {
+            if (isMember(list[i]))
+                ++count
+        }
+        return count
     }
 
     function groupKey(key) {
@@ -364,7 +379,8 @@ Item {
                             width: 86
                             height: 28
                             radius: 14
-                            border.color: root.edge
+                            // The light theme's edge is too pale to show a button's outline.
+                            border.color: root.lightMode ? root.ink2 : root.edge
                             text: root.loading ? "刷新中…" : "刷新状态"
                             textColor: root.ink2
                             fontSize: 10
@@ -444,6 +460,8 @@ Item {
                             id: memberRow
                             required property var modelData
                             required property int index
+                            readonly property bool filled: root.isMember(modelData)
+                            readonly property var member: filled ? modelData : ({})
 
                             width: gameArea.width
                             height: 50
@@ -466,10 +484,10 @@ Item {
                                 x: 48
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: memberRow.width - 175
-                                text: root.memberText(memberRow.modelData)
+                                text: memberRow.filled ? root.memberText(memberRow.member) : "空位 · 等待加入"
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                color: root.ink2
+                                color: memberRow.filled ? root.ink2 : root.ink4
                                 font.pixelSize: 11
                             }
 
@@ -478,9 +496,9 @@ Item {
                                 anchors.right: parent.right
                                 anchors.rightMargin: 14
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: root.memberState(memberRow.modelData)
+                                text: memberRow.filled ? root.memberState(memberRow.member) : ""
                                 textFormat: Text.PlainText
-                                color: memberRow.modelData.pay_status === "paid" ? root.neon : root.ink2
+                                color: memberRow.member.pay_status === "paid" ? root.neon : root.ink2
                                 font.pixelSize: 10
                             }
                         }
@@ -493,6 +511,8 @@ Item {
                         height: 34
                         running: root.loading
                         visible: root.loading
+                        // The Basic style's grey is nearly invisible on the dark card.
+                        palette.dark: root.primary
                     }
 
                     Text {

@@ -36,6 +36,9 @@ Item {
     readonly property var sizeOptions: entry && entry.member_counts ? entry.member_counts : []
     readonly property bool busy: !!api && api.busy
     readonly property var teamGames: listOf(team, ["available_games", "games"])
+    // Outline of the tabs, chips and fields not chosen: the light theme's edge is too pale
+    // to show them on the card.
+    readonly property color controlEdge: lightMode ? ink2 : edge
     readonly property var tabList: isLeader
                                    ? [{ key: "create", title: "团长开团" }, { key: "teams", title: "我的开团" },
                                       { key: "join", title: "加入团长团" }]
@@ -101,6 +104,14 @@ Item {
         toastRequested(message, true)
     }
 
+    // A missing client would leave the action half done.
+    function clientReady() {
+        if (api)
+            return true
+        warn("网络管理器未初始化")
+        return false
+    }
+
     function copyTeamCode(code) {
         const text = code === undefined || code === null ? "" : String(code).trim()
         if (text.length === 0) {
@@ -150,6 +161,8 @@ Item {
             warn("请选择有效的线路、人数和地区组合")
             return
         }
+        if (!clientReady())
+            return
         api.createLeaderTeam(guid, {
             product_id: Number(price.product_id),
             node_type_id: Number(line.node_type_id),
@@ -164,6 +177,8 @@ Item {
             warn("请输入团码")
             return
         }
+        if (!clientReady())
+            return
         selectedTeamCode = code
         selectedGameId = ""
         api.loadLeaderTeamDetail(guid, code, Selection.leaderTeamIdForCode(teams, Selection.normalizedCode(code)))
@@ -188,6 +203,8 @@ Item {
             warn("请选择可用游戏")
             return
         }
+        if (!clientReady())
+            return
         api.createLeaderJoinOrder(guid, Selection.leaderSeatSelection(team, selectedTeamCode, selectedGameId))
     }
 
@@ -286,7 +303,7 @@ Item {
                     selected: root.section === modelData.key
                     lightMode: root.lightMode
                     primary: root.primary
-                    edge: root.edge
+                    edge: root.controlEdge
                     textColor: root.ink2
                     selectedTextColor: root.primary
                     selectedWeight: 590
@@ -309,7 +326,7 @@ Item {
             ink3: root.ink3
             primary: root.primary
             accent: root.accent
-            edge: root.edge
+            edge: root.controlEdge
             nodeOptions: root.nodeOptions
             sizeOptions: root.sizeOptions
             regionOptions: root.regionOptions
@@ -355,7 +372,7 @@ Item {
             ink4: root.ink4
             primary: root.primary
             accent: root.accent
-            edge: root.edge
+            edge: root.controlEdge
             team: root.team
             games: root.teamGames
             selectedGameId: root.selectedGameId

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vessin
 import "LeaderTeamLogic.js" as TeamLogic
+import "RechargeSelection.js" as Selection
 
 // The purchase page's "团长专享" method: look a leader's team up by its code, see the team
 // and its members, copy its code or link, pick the game of one's own seat. Passive: the page
@@ -26,11 +27,13 @@ Item {
     property color neon: "#3dffa8"
     property color edge: "#48ffffff"
 
-    // The stored team is this panel's only while it carries the code last queried here.
-    readonly property bool teamReady: !!team && !!team.team_code
-                                      && String(team.team_code).toUpperCase() === String(teamCode).toUpperCase()
+    // The stored team is this panel's only while it carries the code last queried here,
+    // by the same rule as the page's checkout.
+    readonly property bool teamReady: Selection.leaderTeamMatches(team, teamCode)
     readonly property int panelHeight: teamReady ? 706 : 142
     readonly property color selectedFill: lightMode ? "#202f7bf2" : "#2050aaff"
+    // Outline of the field and the game box: the light theme's edge is too pale to show them.
+    readonly property color controlEdge: lightMode ? ink2 : edge
     readonly property var teamMap: team || {}
     readonly property var slots: memberSlots()
     readonly property int paidCount: paidMemberCount()
@@ -172,7 +175,7 @@ Item {
                         radius: 11
                         color: root.lightMode ? "#28ffffff" : "#0fe6eefa"
                         border.width: 1
-                        border.color: codeInput.activeFocus ? root.primary : root.edge
+                        border.color: codeInput.activeFocus ? root.primary : root.controlEdge
                     }
                     onAccepted: root.queryRequested(text)
                 }
@@ -470,11 +473,17 @@ Item {
             valueRole: "value"
             currentIndex: root.selectedGameIndex(root.gameOptions())
             displayText: currentIndex >= 0 && currentIndex < count ? textAt(currentIndex) : "请选择游戏"
-            onActivated: index => root.activateGame(index)
+            onActivated: index => {
+                root.activateGame(index)
+                // The box moves to the activated entry by itself; it must show the game the
+                // page holds, also when the entry was refused (an unavailable game).
+                currentIndex = Qt.binding(() => root.selectedGameIndex(root.gameOptions()))
+            }
             lightMode: root.lightMode
             ink: root.ink
+            ink2: root.ink2
             ink4: root.ink4
-            edge: root.edge
+            edge: root.controlEdge
 
             delegate: ItemDelegate {
                 id: gameEntry

@@ -57,7 +57,9 @@ Item {
             delegate: Rectangle {
                 id: teamRow
                 required property var modelData
-                readonly property string code: modelData.team_code ? String(modelData.team_code) : ""
+                // A null entry of the service's list shows as a team without any data.
+                readonly property var team: modelData || ({})
+                readonly property string code: team.team_code ? String(team.team_code) : ""
 
                 width: teamList.width
                 height: 58
@@ -80,7 +82,7 @@ Item {
 
                         Text {
                             objectName: "teamName"
-                            text: String(teamRow.modelData.name || teamRow.modelData.title || "团长团")
+                            text: String(teamRow.team.name || teamRow.team.title || "团长团")
                             textFormat: Text.PlainText
                             color: root.ink
                             font.pixelSize: 12
@@ -123,7 +125,7 @@ Item {
                                     anchors.fill: parent
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: root.copyRequested(teamRow.modelData.team_code)
+                                    onClicked: root.copyRequested(teamRow.team.team_code)
                                 }
                             }
                         }
@@ -132,8 +134,8 @@ Item {
                     Text {
                         objectName: "teamSeats"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: TeamLogic.teamCurrentCount(teamRow.modelData) + "/"
-                              + TeamLogic.teamTargetCount(teamRow.modelData) + " 人"
+                        text: TeamLogic.teamCurrentCount(teamRow.team) + "/"
+                              + TeamLogic.teamTargetCount(teamRow.team) + " 人"
                         color: root.primary
                         font.pixelSize: 12
                     }
@@ -141,7 +143,7 @@ Item {
                     Text {
                         objectName: "teamStatus"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: TeamLogic.teamStatusText(teamRow.modelData)
+                        text: TeamLogic.teamStatusText(teamRow.team)
                         textFormat: Text.PlainText
                         color: root.ink3
                         font.pixelSize: 11

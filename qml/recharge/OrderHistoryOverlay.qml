@@ -167,7 +167,8 @@ DialogMask {
                         height: 28
                         radius: 14
                         border.color: orderRow.order.can_pay || orderRow.order.can_cancel
-                                      ? root.actionColor(orderRow.order) : root.edge
+                                      ? root.actionColor(orderRow.order)
+                                      : (root.lightMode ? root.ink2 : root.edge)
                         text: root.actionLabel(orderRow.order)
                         textColor: root.actionColor(orderRow.order)
                         fontSize: 9

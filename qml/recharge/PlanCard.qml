@@ -29,6 +29,21 @@ GlassCard {
     readonly property string flagText: Logic.productFlag(product)
     readonly property string priceText: Logic.money(Logic.productPrice(product, selectedIpType))
 
+    // Beside the price the texts have the card's width less 190. A card too narrow for even a
+    // few characters there (six plans in a row) puts them under the price, across the card.
+    readonly property bool compact: width - 190 < 48
+    readonly property real textWidth: compact ? width - 68 : width - 190
+    readonly property real bottomMargin: 14
+    // The benefit rows that fit above the bottom margin; the rest are left out, so that no row
+    // is drawn over the edge of the card or across the next section.
+    readonly property real benefitRowPitch: 16 + benefitList.spacing
+    readonly property real benefitTop: textColumn.y + (planBadge.visible ? planBadge.y + planBadge.height
+                                                                         : planDescription.y + planDescription.height)
+                                       + 2 * textColumn.spacing + benefitHeading.implicitHeight
+    readonly property int shownBenefitCount: Math.max(0, Math.min(
+        benefitItems.length,
+        Math.floor((height - bottomMargin - benefitTop + benefitList.spacing) / benefitRowPitch)))
+
     radius: 16
     color: selected ? (lightMode ? "#202f7bf2" : "#2050aaff") : cardFill
     border.color: selected ? primary : edge
@@ -56,9 +71,10 @@ GlassCard {
     }
 
     Column {
+        id: textColumn
         x: 50
-        y: 17
-        width: root.width - 190
+        y: root.compact ? priceColumn.y + priceColumn.height + 8 : 17
+        width: root.textWidth
         spacing: 4
 
         Text {
@@ -73,6 +89,7 @@ GlassCard {
         }
 
         Text {
+            id: planDescription
             objectName: "planDescription"
             width: parent.width
             text: Logic.productDescription(root.product, root.purchaseMode)
@@ -83,9 +100,10 @@ GlassCard {
         }
 
         Rectangle {
+            id: planBadge
             objectName: "planBadge"
             visible: root.flagText !== ""
-            width: badgeText.implicitWidth + 18
+            width: Math.min(badgeText.implicitWidth + 18, root.width - 68)
             height: 22
             radius: 11
             color: "#18ff8c50"
@@ -95,6 +113,8 @@ GlassCard {
             Text {
                 id: badgeText
                 anchors.centerIn: parent
+                width: Math.min(implicitWidth, planBadge.width - 12)
+                elide: Text.ElideRight
                 text: root.flagText
                 textFormat: Text.PlainText
                 color: root.accent
@@ -103,7 +123,8 @@ GlassCard {
         }
 
         Text {
-            visible: root.benefitItems.length > 0
+            id: benefitHeading
+            visible: root.shownBenefitCount > 0
             topPadding: 3
             text: "套餐内容"
             color: root.ink2
@@ -114,12 +135,12 @@ GlassCard {
         Column {
             id: benefitList
             objectName: "benefitList"
-            visible: root.benefitItems.length > 0
+            visible: root.shownBenefitCount > 0
             width: parent.width
             spacing: 2
 
             Repeater {
-                model: root.benefitItems
+                model: root.benefitItems.slice(0, root.shownBenefitCount)
 
                 Row {
                     id: benefitRow
@@ -156,6 +177,7 @@ GlassCard {
     }
 
     Column {
+        id: priceColumn
         anchors.right: parent.right
         anchors.rightMargin: 18
         y: 20

@@ -21,12 +21,16 @@ Item {
     property string qrImageSource: ""
     property string productName: "会员订单"
     property real amount: 0
-    property int orderId: 0
+    // A whole number that may exceed 32 bits.
+    property double orderId: 0
     property int remainingSeconds: 0
     property string statusText: "等待扫码"
     property bool canCancel: false
 
     readonly property bool countingDown: remainingSeconds > 0
+    // Outlines of the buttons that have no fill: the light theme's edge is too pale to see on
+    // the card.
+    readonly property color buttonEdge: lightMode ? ink2 : edge
 
     signal closeRequested()
     signal cancelRequested()
@@ -60,7 +64,8 @@ Item {
         id: paymentCard
         objectName: "paymentCard"
         width: 540
-        height: 420
+        // Grows only when the button row would otherwise come too close to the bottom edge.
+        height: Math.max(420, paymentButtonRow.y + paymentButtonRow.height + 38)
         anchors.centerIn: parent
         lightMode: root.lightMode
         color: root.lightMode ? "#f7edf2f9" : "#f4070c18"
@@ -236,20 +241,24 @@ Item {
             }
         }
 
+        // Below the QR box as the layout has it, and below the order column when the font's
+        // lines make that column end lower.
         Text {
+            id: paymentHint
             objectName: "paymentHint"
             x: 24
-            y: 294
+            y: Math.max(294, orderColumn.y + orderColumn.height + 10)
             text: "二维码只用于当前订单；支付结果以服务器查询状态为准。"
             color: root.ink3
             font.pixelSize: 11
         }
 
         Row {
+            id: paymentButtonRow
             objectName: "paymentButtonRow"
             anchors.right: parent.right
             anchors.rightMargin: 24
-            y: 340
+            y: Math.max(340, paymentHint.y + paymentHint.height + 8)
             spacing: 10
 
             OutlineButton {
@@ -257,7 +266,7 @@ Item {
                 width: 112
                 height: 42
                 radius: 21
-                border.color: root.edge
+                border.color: root.buttonEdge
                 text: "关闭窗口"
                 textColor: root.ink2
                 fontSize: 12

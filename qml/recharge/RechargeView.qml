@@ -62,11 +62,12 @@ Item {
     property bool leaderOpened: false
     property bool groupDetailOpened: false
     property bool groupDetailLoading: false
-    property int groupDetailOrderId: 0
+    // Order ids are whole numbers beyond the 32 bits of an int: they are held as doubles.
+    property double groupDetailOrderId: 0
 
     // --- The payment session of the order being paid ---
     property bool paymentOpened: false
-    property int paymentOrderId: 0
+    property double paymentOrderId: 0
     property string paymentCodeUrl: ""
     property string paymentProductName: "会员订单"
     property real paymentAmount: 0
@@ -75,6 +76,8 @@ Item {
     property double paymentExpireAt: 0
     property double paymentServerOffset: 0
     property string paymentStatusText: "等待扫码"
+    // The signed-in account that the session and the dialogs belong to (0: none).
+    property int sessionAccount: 0
     // Ticks of a session whose order carries no expiry: without a countdown
     // the status is asked every third tick of this counter.
     property int paymentTicksWithoutExpiry: 0
@@ -100,6 +103,9 @@ Item {
                                                              purchaseMode, currentProducts, selectedIpType,
                                                              regionOptions)
     readonly property var gameSelectorOptions: Selection.gameSelectorOptions(gameOptions, games)
+    // Outline of the chips and boxes not chosen: the light theme's edge is too pale to show
+    // them on their cards.
+    readonly property color controlEdge: lightMode ? ink2 : edge
 
     // --- Checkout bar ---
     readonly property bool leaderMethod: purchaseMode === "group" && groupMethod === "leader"
@@ -408,6 +414,29 @@ Item {
         return Selection.statusObject(data)
     }
 
+    // The payment session and the shop's dialogs belong to the account that opened them:
+    // once it signs out (or another account takes its place) nothing of them may go on
+    // polling, cancelling or showing that account's orders.
+    function endAccountSession() {
+        paymentOpened = false
+        orderCreating = false
+        paymentOrderId = 0
+        paymentCodeUrl = ""
+        paymentProductName = "会员订单"
+        paymentAmount = 0
+        expectedPaymentAmount = 0
+        paymentExpireAt = 0
+        paymentServerOffset = 0
+        paymentRemainingSeconds = 0
+        paymentTicksWithoutExpiry = 0
+        paymentStatusText = "等待扫码"
+        ordersOpened = false
+        leaderOpened = false
+        groupDetailOpened = false
+        groupDetailLoading = false
+        groupDetailOrderId = 0
+    }
+
     function takeServerClock(serverTime) {
         paymentServerOffset = Selection.serverOffset(serverTime)
     }
@@ -494,21 +523,26 @@ Item {
         paymentTicksWithoutExpiry = 0
         paymentOpened = true
         updatePaymentCountdown()
-        toast("请使用微信扫码支付")
+        // An order already past its expiry closes again at once: the expiry warning stays.
+        if (paymentOpened)
+            toast("请使用微信扫码支付")
     }
 
-    // A reply for another order than the one being paid (a late answer to an
-    // earlier session) must not close or confirm this one.
-    function isForeignStatus(data, order) {
-        var id = Logic.orderId(order) || Logic.orderId(data)
-        return id >= 1 && id !== paymentOrderId
+    // The order a pay status names by its order_id, 0 when it names none. A status record
+    // carries no order "id" of its own: an "id" there may be anything's.
+    function statusOrderId(data, order) {
+        if (Logic.isSet(order.order_id))
+            return Logic.number(order.order_id, 0)
+        return data && Logic.isSet(data.order_id) ? Logic.number(data.order_id, 0) : 0
     }
 
     function handlePayStatus(data, serverTime) {
         var order = statusObject(data)
-        if (isForeignStatus(data, order)) {
-            trace("[Recharge] pay status of order " + Logic.orderId(order) + " ignored; paying order "
-                  + paymentOrderId)
+        // A reply for another order than the one being paid (a late answer to an
+        // earlier session) must not close or confirm this one.
+        var named = statusOrderId(data, order)
+        if (named >= 1 && named !== paymentOrderId) {
+            trace("[Recharge] pay status of order " + named + " ignored; paying order " + paymentOrderId)
             return
         }
         if (order.expire_at)
@@ -618,11 +652,12 @@ Item {
             runLater(selectFirstGroupOrder)
     }
 
+    // Only a group order has a group to ask for: without one the dialog shows its empty state.
     function selectFirstGroupOrder() {
-        if (groupDetailOrderId > 0)
+        if (groupDetailOrderId > 0 || groupOrders.length === 0)
             return
-        var order = groupOrders.length > 0 ? groupOrders[0] : (orders.length > 0 ? orders[0] : null)
-        if (order && Logic.orderId(order) > 0)
+        var order = groupOrders[0]
+        if (Logic.orderId(order) > 0)
             refreshGroupDetail(order)
     }
 
@@ -691,7 +726,19 @@ Item {
 
     // --- Reactions ---
 
-    Component.onCompleted: requestDataPreparation()
+    Component.onCompleted: {
+        sessionAccount = guid
+        requestDataPreparation()
+    }
+    onLoggedInChanged: {
+        if (!loggedIn)
+            endAccountSession()
+    }
+    onGuidChanged: {
+        if (sessionAccount > 0 && guid !== sessionAccount)
+            endAccountSession()
+        sessionAccount = guid
+    }
     onEntryChanged: {
         selectedPlanIndex = 0
         requestDataPreparation()
@@ -892,7 +939,7 @@ Item {
                 ink2: root.ink2
                 ink3: root.ink3
                 primary: root.primary
-                edge: root.edge
+                edge: root.controlEdge
                 onIpTypeChosen: value => root.choosePrivateIpType(value)
                 onRegionChosen: value => root.choosePrivateRegion(value)
             }
@@ -914,7 +961,7 @@ Item {
                 ink3: root.ink3
                 ink4: root.ink4
                 primary: root.primary
-                edge: root.edge
+                edge: root.controlEdge
                 onIpTypeChosen: value => root.selectGroupIpType(value)
                 onTeamSizeChosen: value => root.selectTeamSize(value)
                 onGameChosen: gameId => root.selectedGameId = gameId

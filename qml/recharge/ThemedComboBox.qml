@@ -10,8 +10,12 @@ ComboBox {
 
     property bool lightMode: false
     property color ink: "#e6eefa"
+    property color ink2: "#b3e6eefa"
     property color ink4: "#42e6eefa"
     property color edge: "#48ffffff"
+
+    // The style's drop-down arrow in the window's colours rather than its own grey.
+    palette.dark: ink2
 
     contentItem: Text {
         objectName: "gameComboText"
@@ -39,7 +43,9 @@ ComboBox {
         padding: 6
         topMargin: 8
         bottomMargin: 8
-        focus: true
+        // The box keeps the keyboard while its list is open: its arrow keys move the
+        // highlight, Enter takes the highlighted entry and Escape closes the list. A
+        // focused list would swallow those keys, and on closing hand the focus to the window.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
         contentItem: ListView {

@@ -1,5 +1,6 @@
 #include "FakeServiceProbe.h"
 
+#include "fakeservice/FakePurchase.h"
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
 
@@ -104,6 +105,11 @@ void FakeServiceProbe::setDemoAccount(int points, int vipNum, const QVariantMap 
     account->points = points;
     account->vipNum = vipNum;
     account->membership = QJsonObject::fromVariantMap(membership);
+}
+
+void FakeServiceProbe::setNextOrderId(qlonglong orderId)
+{
+    FakePurchase::setNextOrderId(m_service->state(), orderId);
 }
 
 void FakeServiceProbe::failWithStatus(const QString &path, int httpStatus, const QString &body)

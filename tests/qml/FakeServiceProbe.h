@@ -46,6 +46,9 @@ public:
     // and the "membership" map (left out of the reply when empty).
     Q_INVOKABLE void setDemoAccount(int points, int vipNum, const QVariantMap &membership);
 
+    // The id of the next order the shop creates (ids count up from it).
+    Q_INVOKABLE void setNextOrderId(qlonglong orderId);
+
     // Faults per path, in force until cleared.
     Q_INVOKABLE void failWithStatus(const QString &path, int httpStatus, const QString &body = QString());
     Q_INVOKABLE void answerWithRawBody(const QString &path, const QString &body);

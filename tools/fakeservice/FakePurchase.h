@@ -19,6 +19,8 @@ void seedDemo(FakeState &state, qint64 leaderUserId = 0);
 // Appends an order as it stands (an "order_id" is given when it has none) and
 // returns its id. For tests that need orders of an exact shape.
 qint64 addOrder(FakeState &state, QJsonObject order);
+// The id that the next order made without one gets; later ones count up from it.
+void setNextOrderId(FakeState &state, qint64 orderId);
 // The order with that id, or an empty object.
 QJsonObject order(const FakeState &state, qint64 orderId);
 // Marks a pending order paid, as the payment provider's notice would: the

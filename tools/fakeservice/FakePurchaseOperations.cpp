@@ -22,6 +22,8 @@ constexpr qint64 orderLifetimeSeconds = 15 * 60;
 constexpr qint64 teamLifetimeSeconds = 24 * 60 * 60;
 constexpr qint64 secondsPerDay = 24 * 60 * 60;
 constexpr int maximumPageSize = 50;
+// Order ids count up from here.
+constexpr qint64 orderIdBase = 880000;
 
 const QString kPending = QStringLiteral("pending_payment");
 const QString kPaid = QStringLiteral("paid");
@@ -41,6 +43,11 @@ QString textOf(const QJsonValue &value)
     if (value.isString())
         return value.toString().trimmed();
     return {};
+}
+
+qint64 nextOrderId(FakeShop &shop)
+{
+    return orderIdBase + shop.nextOrderNumber++;
 }
 
 qint64 idOf(const QJsonValue &value)
@@ -319,7 +326,7 @@ bool findGroupPlan(const FakeShop &shop, const QJsonObject &selection, Plan *pla
 
 QJsonObject newOrder(FakeShop &shop, qint64 userId, const Plan &plan)
 {
-    const qint64 orderId = 880000 + shop.nextOrderNumber++;
+    const qint64 orderId = nextOrderId(shop);
     const QJsonObject amount{{QStringLiteral("order_price"), plan.price}};
     return {{QStringLiteral("order_id"), orderId},
             {QStringLiteral("order_no"), QStringLiteral("VS%1").arg(orderId)},
@@ -683,11 +690,16 @@ qint64 addOrder(FakeState &state, QJsonObject order)
 {
     qint64 orderId = idOf(order.value(QStringLiteral("order_id")));
     if (orderId < 1) {
-        orderId = 880000 + state.shop.nextOrderNumber++;
+        orderId = nextOrderId(state.shop);
         order.insert(QStringLiteral("order_id"), orderId);
     }
     state.shop.orders.append(order);
     return orderId;
+}
+
+void setNextOrderId(FakeState &state, qint64 orderId)
+{
+    state.shop.nextOrderNumber = orderId - orderIdBase;
 }
 
 QJsonObject order(const FakeState &state, qint64 orderId)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vessin
 import ".."
+import "RechargeTestKit.js" as Kit
 
 // "我的拼团" fed with group records and orders of the shapes the service sends.
 // TestCase itself is invisible: the views under test live in this scene.
@@ -350,6 +351,57 @@ Item {
             compare(findChild(list.itemAtIndex(0), "orderStatusLine").text, "已支付 · ¥19.9")
         }
 
+        // A null entry of the service's member list is a seat nobody holds: a row of its own,
+        // and no script error.
+        function test_nullMembersAreEmptySeats() {
+            passportApi.loginPassword(fakeService.demoPhone, fakeService.demoPassword, false)
+            tryCompare(globalData, "loggedIn", true, 10000)
+            tryCompare(rechargeApi, "busy", false, 10000)
+            fakeService.answerWithRawBody("/api/pintuan/group/detail", Kit.envelope({ group: { team: {
+                team_id: 61, capacity: 5, members: [null, { nickname: "阿飞", game_name: "王者荣耀", pay_status: "paid" }, null]
+            } } }))
+            waitFor(rechargeApi, "groupDetailLoaded", function() {
+                rechargeApi.loadGroupDetail(globalData.userId, { team_id: 61 })
+            })
+            fakeService.clearFaults()
+            harness.startMessageCapture()
+            const page = createPage({ orders: [unpaidOrder], selectedOrderId: 42, group: globalData.groupDetail })
+            const rows = memberRows(page)
+            const warnings = harness.capturedMessages("warning")
+            harness.stopMessageCapture()
+            compare(warnings.filter(text => text.indexOf("Error") >= 0), [])
+            compare(rows.map(row => [row.seat, row.text, row.state]),
+                    [["01", "空位 · 等待加入", ""], ["02", "阿飞 · 王者荣耀", "已支付"], ["03", "空位 · 等待加入", ""]])
+            compare(findChild(page.dialog, "infoValue1").text, "1 / 5 人")
+        }
+
+        // An order id beyond 32 bits still names the order: it is selected and stands for its seat.
+        function test_largeOrderIdIsSelected() {
+            const order = { order_id: 3000000001, product_name: "拼团月卡", payment_status: "paid", pay_amount: 30 }
+            const page = createPage({ orders: [order], selectedOrderId: 3000000001, group: {} })
+            const row = part(page, "orderList").itemAtIndex(0)
+            compare(findChild(row, "orderNumber").text, "订单号 3000000001")
+            compare(row.border.color, page.primary)
+            compare(memberRows(page).map(row => row.text), ["我 · 拼团月卡"])
+        }
+
+        // The busy indicator is drawn in the window's colours, not the style's grey.
+        function test_busyIndicatorColour_data() {
+            return [{ tag: "dark", light: false }, { tag: "light", light: true }]
+        }
+
+        function test_busyIndicatorColour(data) {
+            const page = createPage({ orders: [paidOrder], selectedOrderId: 41, loading: true, group: {} })
+            page.lightMode = data.light
+            const busy = part(page, "groupBusy")
+            compare(busy.contentItem.fill, page.primary)
+            compare(busy.contentItem.pen, page.primary)
+            const card = data.light ? "#f7edf2f9" : "#f4070c18"
+            const mask = data.light ? "#66000000" : "#98000000"
+            const groupCard = data.light ? "#52ffffff" : "#16ffffff"
+            verify(Kit.lowestContrast(busy.contentItem.fill, [groupCard, card, mask], data.light) >= 3)
+        }
+
         function cleanup() {
             if (globalData.loggedIn) {
                 globalData.clearSessionData()
@@ -369,6 +421,8 @@ Item {
             verify(harness.saveThemeScreenshots(empty, "group-detail-dialog-empty", empty, "lightMode"))
             const loading = createPage({ orders: [paidOrder], selectedOrderId: 41, loading: true,
                                          group: { team: { team_type: "leader", capacity: 5 } } })
+            // The indicator fades in when loading begins.
+            tryCompare(part(loading, "groupBusy").contentItem, "opacity", 1)
             verify(harness.saveThemeScreenshots(loading, "group-detail-dialog-loading", loading, "lightMode"))
         }
     }

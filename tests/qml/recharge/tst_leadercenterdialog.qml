@@ -3,6 +3,7 @@ import QtTest
 import Vessin
 import ".."
 import "../standins"
+import "RechargeTestKit.js" as Kit
 
 // The leader centre over recording stand-ins of the client and the store, for exact calls
 // and records the service does not send; tst_leadercenterservice drives it over the real ones.
@@ -135,6 +136,28 @@ Item {
         }
 
         // --- State and actions ---
+
+        // Without a client every action stops with a warning instead of a script error.
+        function test_actionsWithoutAClient() {
+            const centre = createCentre({ leaderEntry: leaderEntry, leaderTeamDetail: shownTeam })
+            const dialog = centre.dialog
+            centre.page.api = null
+            harness.startMessageCapture()
+            dialog.createTeam()
+            compareWarning("网络管理器未初始化")
+            part(centre, "teamCodeInput").text = "TQX7"
+            dialog.queryTeam()
+            compareWarning("网络管理器未初始化")
+            compare(dialog.selectedTeamCode, "")
+            dialog.selectedTeamCode = "TQX7"
+            dialog.selectedGameId = "com.a"
+            dialog.joinTeam()
+            compareWarning("网络管理器未初始化")
+            const warnings = harness.capturedMessages("warning")
+            harness.stopMessageCapture()
+            compare(warnings.filter(text => text.indexOf("Error") >= 0), [])
+            compare(toasts.count, 3)
+        }
 
         function test_nonLeaderOnlyJoins() {
             const centre = createCentre({ leaderEntry: {} })
@@ -475,6 +498,18 @@ Item {
             mouseClick(named(tabs, "tab_teams")[0])
             verify(part(centre, "teamsSection").visible)
             verify(!part(centre, "joinSection").visible)
+        }
+
+        // In the light theme a tab not chosen stands out of the card by at least 3:1.
+        function test_idleTabOutline() {
+            const centre = createCentre({ leaderEntry: leaderEntry })
+            const tab = named(part(centre, "tabs"), "tab_teams")[0]
+            verify(!tab.selected)
+            centre.page.lightMode = true
+            verify(Kit.lowestContrast(tab.border.color, [part(centre, "card").color, part(centre, "leaderMask").color],
+                                      true) >= 3)
+            centre.page.lightMode = false
+            compare(tab.border.color, centre.page.edge)
         }
 
         function test_maskAndClose() {

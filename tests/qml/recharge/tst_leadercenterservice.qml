@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vessin
 import ".."
+import "RechargeTestKit.js" as Kit
 
 // The leader centre over the program's purchase client and store against the fake service:
 // opening a team, the teams list, copying a code and buying a seat by the team's code.
@@ -192,7 +193,8 @@ Item {
             // Typed in lower case with blanks: one of the user's own teams, asked for by its id.
             const loaded = loadedSpy
             part(page, "teamCodeInput").text = "  " + team.team_code.toLowerCase() + " "
-            mouseClick(part(page, "queryButton"))
+            // The join section was hidden until now: its column places the button on its next polish.
+            mouseClick(Kit.laidOut(testCase, part(page, "queryButton")))
             loaded.wait(10000)
             compare(lastBody("/api/pintuan/group/detail").team_id, team.team_id)
             compare(dialog.selectedTeamCode, team.team_code)
@@ -204,7 +206,7 @@ Item {
             mouseClick(chips[1])
             compare(dialog.selectedGameId, "com.vessin.demo.pixelsiege")
             const created = orderSpy
-            mouseClick(part(page, "buyButton"))
+            mouseClick(Kit.laidOut(testCase, part(page, "buyButton")))
             created.wait(10000)
             compare(created.signalArguments[0][0], "leader_join")
             const body = lastBody("/api/pintuan/leader/join/order/create")
@@ -225,7 +227,7 @@ Item {
             dialog.section = "join"
             const loaded = loadedSpy
             part(page, "teamCodeInput").text = team.team_code
-            mouseClick(part(page, "queryButton"))
+            mouseClick(Kit.laidOut(testCase, part(page, "queryButton")))
             loaded.wait(10000)
             waitForRendering(page)
             mouseClick(named(part(page, "joinGamesFlow"), "joinGameChip")[0])
@@ -268,6 +270,38 @@ Item {
             compare(findChild(list.itemAtIndex(0), "teamCodeText").text, "团码：" + newest)
             verify(list.contentHeight > list.height)
             compare(findChild(list.itemAtIndex(0), "teamSeats").text, "0/3 人")
+        }
+
+        // A null entry of the service's team list shows as a team without data, without a
+        // script error.
+        function test_nullTeamIsARowWithoutData() {
+            signIn()
+            fakeService.answerWithRawBody("/api/pintuan/leader/teams", JSON.stringify({ code: 1, msg: "ok", data: {
+                items: [null, { name: "周末车队", team_code: "TN1", paid_member_count: 1, member_count: 5 }] } }))
+            rechargeApi.loadLeaderTeams(globalData.userId, 1, 20)
+            tryVerify(function() { return globalData.leaderTeams.length === 2 }, 10000)
+            tryCompare(rechargeApi, "busy", false, 10000)
+            fakeService.clearFaults()
+            harness.startMessageCapture()
+            const page = createCentre()
+            page.dialog.section = "teams"
+            const list = part(page, "teamList")
+            compare(list.count, 2)
+            const rows = []
+            for (let i = 0; i < 2; ++i) {
+                const row = list.itemAtIndex(i)
+                rows.push([findChild(row, "teamName").text, findChild(row, "teamCodeText").text,
+                           findChild(row, "copyCodeButton").visible, findChild(row, "teamSeats").text,
+                           findChild(row, "teamStatus").text])
+            }
+            waitForRendering(page)
+            const warnings = harness.capturedMessages("warning")
+            harness.stopMessageCapture()
+            compare(warnings.filter(text => text.indexOf("Error") >= 0), [])
+            compare(rows, [["团长团", "团码：—", false, "0/0 人", "组团中"], ["周末车队", "团码：TN1", true, "1/5 人", "组团中"]])
+            // The leader's real list comes back for the tests after this one.
+            rechargeApi.loadLeaderTeams(globalData.userId, 1, 20)
+            tryCompare(rechargeApi, "busy", false, 10000)
         }
     }
 }

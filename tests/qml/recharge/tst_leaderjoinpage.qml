@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import "RechargeTestKit.js" as Kit
 
 // The leader join panel in its place on the purchase page (group mode, leader method), over
 // the program's client and store against the fake service.
@@ -68,7 +69,8 @@ Item {
             toasts = createTemporaryObject(spyComponent, testCase, { target: host.page, signalName: "toastRequested" })
             waitForRendering(host)
             mouseClick(findChild(host.page, "modeCell_group"))
-            mouseClick(findChild(findChild(host.page, "groupMethodSelector"), "methodCell_leader"))
+            // The method cells appear with the group mode; the page's column places them later.
+            mouseClick(Kit.laidOut(testCase, findChild(findChild(host.page, "groupMethodSelector"), "methodCell_leader")))
             const panel = findChild(host.page, "leaderJoinPanel")
             verify(panel.visible)
             waitForRendering(host)
@@ -92,7 +94,7 @@ Item {
             const input = findChild(host.panel, "codeInput")
             input.remove(0, input.length)
             input.insert(0, text)
-            mouseClick(findChild(host.panel, "queryButton"))
+            mouseClick(Kit.laidOut(testCase, findChild(host.panel, "queryButton")))
         }
 
         function lastToast() {
@@ -183,15 +185,103 @@ Item {
             compare(host.page.leaderGameId, "")
             compare(findChild(panel, "gameComboText").text, "请选择游戏")
             loadedSpy.wait(10000)
-            mouseClick(findChild(panel, "copyCodeButton"))
+            mouseClick(Kit.laidOut(testCase, findChild(panel, "copyCodeButton")))
             compare(lastToast(), ["团码已复制", false])
             compare(harness.clipboardText(), team.team_code)
             const before = toasts.count
-            mouseClick(findChild(panel, "copyLinkButton"))
+            mouseClick(Kit.laidOut(testCase, findChild(panel, "copyLinkButton")))
             compare(toasts.count, before)
-            mouseClick(findChild(panel, "leaveButton"))
+            mouseClick(Kit.laidOut(testCase, findChild(panel, "leaveButton")))
             compare(lastToast(), ["退出当前团功能暂未开放", true])
             verify(panel.teamReady)
+        }
+
+        // The team the service sends back, as it stands.
+        function answerTeam(team) {
+            fakeService.answerWithRawBody("/api/pintuan/group/detail",
+                                          JSON.stringify({ code: 1, msg: "ok", data: { team: team } }))
+        }
+
+        // A code the service sends with blanks around it is the queried team, for the panel and
+        // for the checkout alike.
+        function test_panelAndCheckoutAgreeOnTheTeam() {
+            signIn()
+            const host = createHost()
+            answerTeam({ team_code: " TQX7 ", team_id: 9101, available_games: [{ package_name: "com.a", title: "A" }] })
+            typeAndQuery(host, "tqx7")
+            loadedSpy.wait(10000)
+            tryCompare(host.panel, "teamReady", true)
+            verify(host.page.leaderTeamReady)
+            compare(findChild(host.page, "totalSummary").text, "已选团长团席位")
+            answerTeam({ team_code: "TQX8", team_id: 9102 })
+            typeAndQuery(host, "TQX7")
+            loadedSpy.wait(10000)
+            tryCompare(host.panel, "teamReady", false)
+            verify(!host.page.leaderTeamReady)
+            compare(findChild(host.page, "totalSummary").text, "请先查询拼团")
+        }
+
+        // The game box by keys: with the list open the arrows move the highlight and Enter takes
+        // it; with the list closed an arrow onto a game already taken is refused, and the box
+        // keeps showing the game that the seat order carries.
+        function test_gameBoxByKeys() {
+            signIn()
+            const host = createHost()
+            const panel = host.panel
+            const page = host.page
+            answerTeam({ team_code: "TKEY1", team_id: 9103, join_payload: { product_id: 3005 },
+                         available_games: [{ package_name: "com.a", title: "游戏甲" },
+                                           { package_name: "com.b", title: "已被选走的游戏", available: false },
+                                           { package_name: "com.c", title: "游戏丙" }] })
+            typeAndQuery(host, "TKEY1")
+            loadedSpy.wait(10000)
+            tryCompare(panel, "teamReady", true)
+            waitForRendering(panel)
+            const combo = findChild(panel, "gameCombo")
+            const shown = findChild(panel, "gameComboText")
+            mouseClick(combo)
+            tryCompare(combo.popup, "opened", true)
+            verify(combo.activeFocus)
+            keyClick(Qt.Key_Down)
+            compare(combo.highlightedIndex, 0)
+            keyClick(Qt.Key_Return)
+            tryCompare(combo.popup, "opened", false)
+            compare(page.leaderGameId, "com.a")
+            compare(shown.text, "游戏甲")
+            // Closed: the next game is taken, so the choice and the box stay on the first one.
+            keyClick(Qt.Key_Down)
+            compare(page.leaderGameId, "com.a")
+            compare(combo.currentIndex, 0)
+            compare(shown.text, "游戏甲")
+            // Open: the highlight passes the taken game; Escape closes without a choice.
+            mouseClick(combo)
+            tryCompare(combo.popup, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(combo.highlightedIndex, 2)
+            keyClick(Qt.Key_Escape)
+            tryCompare(combo.popup, "opened", false)
+            compare(page.leaderGameId, "com.a")
+            mouseClick(combo)
+            tryCompare(combo.popup, "opened", true)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Return)
+            tryCompare(combo.popup, "opened", false)
+            compare(page.leaderGameId, "com.c")
+            compare(shown.text, "游戏丙")
+            // The seat order carries the game the box shows.
+            page.agreed = true
+            fakeService.clearRequests()
+            mouseClick(Kit.laidOut(testCase, findChild(page, "payButton")))
+            tryVerify(function () {
+                return fakeService.requestsTo("/api/pintuan/leader/join/order/create").length === 1
+            }, 10000)
+            const body = fakeService.requestsTo("/api/pintuan/leader/join/order/create")[0].body
+            compare(body.package_name, panel.gameOptions()[combo.currentIndex].value)
+            compare(body.package_name, "com.c")
+            tryCompare(rechargeApi, "busy", false, 10000)
+            page.paymentOpened = false
         }
 
         function test_signedOutQueryAsksForSignIn() {

@@ -93,6 +93,9 @@ Item {
             return [
                 { tag: "same code", code: "TQX7", queried: "TQX7", ready: true },
                 { tag: "reply in another case", code: "tqx7", queried: "TQX7", ready: true },
+                // The same rule as the page's checkout: blanks around a code are no part of it.
+                { tag: "reply with blanks around", code: " TQX7 ", queried: "TQX7", ready: true },
+                { tag: "blanks only", code: "  ", queried: "", ready: false },
                 { tag: "another code", code: "TABC", queried: "TQX7", ready: false },
                 { tag: "no code", code: "", queried: "", ready: false },
                 { tag: "nothing queried", code: "TQX7", queried: "", ready: false }

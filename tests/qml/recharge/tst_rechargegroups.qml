@@ -137,8 +137,9 @@ RechargeViewCase {
                                                  { order_id: 52, product_type: "group", team_code: "G52" },
                                                  { order_id: 53, product_type: "group_node", team_id: 8 }],
               query: { team_code: "G52" }, selected: 52 },
-            { tag: "else the first order", orders: [{ order_id: 61, product_type: "shared" }, { order_id: 62 }],
-              query: { order_id: 61 }, selected: 61 },
+            // A shared order has no group: the dialog shows its empty state and asks nothing.
+            { tag: "no group order", orders: [{ order_id: 61, product_type: "shared" }, { order_id: 62 }],
+              query: null, selected: 0 },
             { tag: "first order without an id", orders: [{ product_type: "shared" }, { order_id: 72 }],
               query: null, selected: 0 }
         ]
@@ -146,6 +147,7 @@ RechargeViewCase {
 
     function test_openMyGroupsSelectsFromTheReload(data) {
         var view = createView()
+        var toasts = spyOn(view, "toastRequested")
         answer(ordersPath, { items: data.orders })
         answer(groupPath, { team: { team_type: "normal", team_code: "ANY" } })
         var loaded = spyOn(rechargeApi, "ordersLoaded")
@@ -160,6 +162,9 @@ RechargeViewCase {
             wait(100)
             compare(view.groupDetailOrderId, 0)
             compare(arrivals(groupPath), 0)
+            compare(textsOf(toasts), [])
+            verify(view.groupDetailOpened)
+            verify(findChild(findChild(view, "groupDetailDialog"), "noOrdersText").visible)
         }
         compare(Kit.withoutGuid(Kit.lastBody(fakeService, ordersPath)), { page: 1, page_size: 20 })
     }

@@ -393,6 +393,91 @@ Item {
             tryVerify(function () { return !page.leaderOpened })
         }
 
+        // A turn of the wheel over a shade or its card scrolls nothing beneath it.
+        function test_shadesHoldTheWheel_data() {
+            return [
+                { tag: "order history", flag: "ordersOpened", layer: "orderHistory", card: "ordersCard" },
+                { tag: "leader centre", flag: "leaderOpened", layer: "leaderCenter", card: "card" },
+                { tag: "group dialog", flag: "groupDetailOpened", layer: "groupDetailDialog", card: "groupDialogCard" },
+                { tag: "payment dialog", flag: "paymentOpened", layer: "paymentDialog", card: "paymentCard" }
+            ]
+        }
+
+        function test_shadesHoldTheWheel(data) {
+            var host = createTemporaryObject(hostComponent, scene, { height: 420 })
+            verify(host)
+            var page = host.page
+            var scroll = item(host, "scroll")
+            tryVerify(function () { return scroll.contentHeight > scroll.height + 60 }, 10000)
+            waitForRendering(host)
+            // Without a shade the page scrolls under the wheel.
+            mouseWheel(scroll, 600, 240, 0, -120)
+            tryVerify(function () { return scroll.contentY > 0 }, 5000)
+            scroll.contentY = 0
+            page[data.flag] = true
+            var layer = item(host, data.layer)
+            verify(layer.visible)
+            waitForRendering(host)
+            mouseWheel(layer, 8, 8, 0, -120)
+            mouseWheel(findChild(layer, data.card), 30, 30, 0, -120)
+            mouseWheel(findChild(layer, data.card), 30, 30, 0, 120)
+            wait(100)
+            compare(scroll.contentY, 0)
+            page[data.flag] = false
+        }
+
+        // The payment session and the dialogs belong to the account that opened them:
+        // signing out as the window's account menu does ends the session and closes every
+        // shop dialog, and nothing of that order is asked for after the next sign-in.
+        function test_signOutEndsTheSessionAndClosesTheDialogs_data() {
+            return [
+                { tag: "payment dialog open", creating: false },
+                { tag: "order being created", creating: true }
+            ]
+        }
+
+        function test_signOutEndsTheSessionAndClosesTheDialogs(data) {
+            var host = createHost()
+            var page = host.page
+            tryVerify(function () { return page.currentProduct !== null }, 10000)
+            page.agreed = true
+            if (data.creating)
+                fakeService.delayAnswers("/api/pintuan/order/shared/create", 1500)
+            page.startPayment()
+            if (data.creating)
+                verify(page.orderCreating)
+            else
+                tryVerify(function () { return page.paymentOpened }, 10000)
+            page.ordersOpened = true
+            page.leaderOpened = true
+            page.groupDetailOpened = true
+            var timer = findChild(page, "paymentTimer")
+            compare(timer.running, !data.creating)
+
+            passportApi.clearSession()
+            rechargeApi.clearSession()
+            globalData.clearSessionData()
+            compare([page.paymentOpened, page.ordersOpened, page.leaderOpened, page.groupDetailOpened],
+                    [false, false, false, false])
+            verify(!item(host, "paymentDialog").visible && !item(host, "orderHistory").visible
+                   && !item(host, "leaderCenter").visible && !item(host, "groupDetailDialog").visible)
+            verify(!timer.running)
+            verify(!page.orderCreating)
+            compare(page.paymentOrderId, 0)
+            compare(page.paymentCodeUrl, "")
+
+            fakeService.clearRequests()
+            Kit.signIn(testCase, ctx)
+            compare(item(host, "payButton").text, "立即支付")
+            // Longer than a status poll's three seconds; a late reply of the creation is dropped.
+            wait(3500)
+            Kit.waitIdle(testCase, rechargeApi)
+            compare(requestCount("/api/pintuan/order/pay/status"), 0)
+            compare(requestCount("/api/pintuan/order/pc-pay"), 0)
+            verify(!page.paymentOpened)
+            verify(!page.orderCreating)
+        }
+
         // --- Screenshots ---
 
         function test_screenshots() {

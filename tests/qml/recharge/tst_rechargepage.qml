@@ -458,7 +458,8 @@ Item {
             var text = findChild(combo, "gameComboText")
             compare(text.text, "请选择游戏")
             compare(text.color, host.ink4)
-            mouseClick(combo)
+            // The group card appears with the mode; the page's column places it on its next polish.
+            mouseClick(Kit.laidOut(testCase, combo))
             tryCompare(combo.popup, "opened", true)
             compare(combo.popup.height, data.height)
             compare(combo.popup.y, combo.height + 7)
@@ -486,6 +487,50 @@ Item {
                                teamOptions: [], gameOptions: [option("other", "其他")] } })
             tryCompare(text, "text", "请选择游戏")
             compare(page.selectedGameId, "game.1")
+        }
+
+        // With its list open the arrows move the highlight and Enter takes it; with the list
+        // closed an arrow takes the next game at once.
+        function test_gameBoxByKeys() {
+            var host = readyPage()
+            var page = host.page
+            prepare({ group: { products: [{ name: "any", price: 9 }], ipOptions: [], regionOptions: [],
+                               teamOptions: [], gameOptions: gameList(3) } })
+            clickIn(host, item(host, "modeCell_group"))
+            var combo = item(host, "gameCombo")
+            mouseClick(Kit.laidOut(testCase, combo))
+            tryCompare(combo.popup, "opened", true)
+            verify(combo.activeFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            compare(combo.highlightedIndex, 1)
+            keyClick(Qt.Key_Return)
+            tryCompare(combo.popup, "opened", false)
+            compare(page.selectedGameId, "game.1")
+            keyClick(Qt.Key_Down)
+            compare(page.selectedGameId, "game.2")
+            compare(findChild(combo, "gameComboText").text, "游戏 2")
+            mouseClick(combo)
+            tryCompare(combo.popup, "opened", true)
+            keyClick(Qt.Key_Up)
+            keyClick(Qt.Key_Escape)
+            tryCompare(combo.popup, "opened", false)
+            compare(page.selectedGameId, "game.2")
+        }
+
+        // The box's arrow is drawn in the window's colours, not the style's grey.
+        function test_gameBoxIndicatorColour_data() {
+            return [{ tag: "dark", light: false }, { tag: "light", light: true }]
+        }
+
+        function test_gameBoxIndicatorColour(data) {
+            var host = readyPage()
+            host.lightMode = data.light
+            clickIn(host, item(host, "modeCell_group"))
+            var combo = item(host, "gameCombo")
+            compare(combo.indicator.color, host.ink2)
+            verify(Kit.lowestContrast(combo.indicator.color, [combo.background.color, item(host, "groupOptions").color],
+                                      data.light) >= 3)
         }
 
         // --- Seat preview ---
@@ -578,6 +623,145 @@ Item {
             verify(findChild(cards[0], "benefitList").visible)
         }
 
+        // A plan that cannot be bought is dimmed and ignores clicks, whichever flag says so.
+        function test_unofferedPlanCard_data() {
+            return [
+                { tag: "disabled", flags: { enabled: false } },
+                { tag: "unavailable", flags: { available: false } }
+            ]
+        }
+
+        function test_unofferedPlanCard(data) {
+            var host = readyPage()
+            var page = host.page
+            var unoffered = { name: "季卡", price: 49.9, product_id: 2 }
+            for (var key in data.flags)
+                unoffered[key] = data.flags[key]
+            prepare({ shared: { products: [{ name: "月卡", price: 19.9, product_id: 1 }, unoffered],
+                                ipOptions: [], regionOptions: [], teamOptions: [], gameOptions: [] } })
+            tryVerify(function () { return cardsOf(host).length === 2 })
+            var cards = cardsOf(host)
+            compare(cards[0].opacity, 1)
+            compare(cards[1].opacity, 0.45)
+            clickIn(host, cards[1])
+            compare(page.selectedPlanIndex, 0)
+            verify(!cards[1].selected)
+        }
+
+        // Every visible part of a card lies inside the card.
+        function partsOutside(card) {
+            var outside = []
+            var walk = function (node) {
+                for (var i = 0; i < node.children.length; ++i) {
+                    var child = node.children[i]
+                    if (!child.visible || child.width <= 0 || child.height <= 0)
+                        continue
+                    var p = child.mapToItem(card, 0, 0)
+                    if (p.x < -0.5 || p.y < -0.5 || p.x + child.width > card.width + 0.5
+                            || p.y + child.height > card.height + 0.5)
+                        outside.push((child.objectName || String(child)) + " at " + p.x + "," + p.y
+                                     + " " + child.width + "x" + child.height)
+                    walk(child)
+                }
+            }
+            walk(card)
+            return outside
+        }
+
+        function elidedName(card) {
+            var name = findChild(card, "planName")
+            var metrics = Qt.createQmlObject("import QtQuick; TextMetrics { elide: Text.ElideRight }", testCase)
+            metrics.font = name.font
+            metrics.elideWidth = name.width
+            metrics.text = name.text
+            var shown = metrics.elidedText
+            metrics.destroy()
+            return shown
+        }
+
+        function crowdedPlans(count) {
+            var plans = []
+            for (var i = 0; i < count; ++i)
+                plans.push({ name: "尊享线路年卡套餐 " + (i + 1), price: 199.9 + i, product_id: 100 + i, node_type_key: "std",
+                             region_key: "r" + i })
+            plans[0].badge = "限时特惠 · 首月五折"
+            plans[0].benefits = ["专属线路", "不限流量", "五台设备", "优先客服", "夜间加速", "每月更新"]
+            return plans
+        }
+
+        function test_crowdedPlanCardsStayInside_data() {
+            return [
+                { tag: "private card with a badge and six benefits", mode: "private", count: 3 },
+                { tag: "six plans", mode: "shared", count: 6 }
+            ]
+        }
+
+        function test_crowdedPlanCardsStayInside(data) {
+            var host = readyPage()
+            var record = {}
+            record[data.mode] = { products: crowdedPlans(data.count), ipOptions: [option("std")], regionOptions: [],
+                                  teamOptions: [], gameOptions: [] }
+            prepare(record)
+            if (data.mode !== "shared")
+                clickIn(host, item(host, "modeCell_" + data.mode))
+            tryVerify(function () { return cardsOf(host).length === data.count })
+            waitForItemPolished(item(host, "plansRow"))
+            waitForRendering(host)
+            var cards = cardsOf(host)
+            for (var i = 0; i < cards.length; ++i) {
+                compare(partsOutside(cards[i]), [], "card " + i)
+                // A name keeps at least its first characters and an ellipsis.
+                var shown = elidedName(cards[i])
+                verify(shown.length >= 3, shown)
+                verify(shown.indexOf("尊享") === 0, shown)
+            }
+            var benefits = findChild(cards[0], "benefitList")
+            var bottom = benefits.mapToItem(cards[0], 0, benefits.height).y
+            verify(bottom <= cards[0].height, bottom)
+            // The checkout bar below the plans is not drawn over.
+            var bar = item(host, "checkoutBar")
+            verify(cards[0].mapToItem(bar, 0, cards[0].height).y <= 0)
+            verify(harness.saveThemeScreenshots(host, "recharge-plans-" + data.tag.replace(/[ ,]+/g, "-"), host,
+                                                "lightMode"))
+        }
+
+        // In the light theme an unticked box and the chips not chosen stand out of their card
+        // by at least 3:1; the dark theme keeps its edge colour.
+        function test_idleOutlines_data() {
+            var rows = []
+            ;[true, false].forEach(function (light) {
+                var theme = light ? "light" : "dark"
+                rows.push({ tag: "agreement box, " + theme, light: light, mode: "shared", part: "agreementCheck",
+                            card: "checkoutBar" })
+                rows.push({ tag: "private IP chip, " + theme, light: light, mode: "private", part: "privateIpChip_pro",
+                            card: "privateOptions" })
+                rows.push({ tag: "team chip, " + theme, light: light, mode: "group", part: "teamChip_5",
+                            card: "groupOptions" })
+            })
+            return rows
+        }
+
+        function test_idleOutlines(data) {
+            var host = readyPage()
+            host.lightMode = data.light
+            prepare({ private: { products: [{ name: "p", price: 9, node_type_key: "std", region_key: "cn" }],
+                                 ipOptions: [option("std"), option("pro")], regionOptions: [], teamOptions: [], gameOptions: [] },
+                      group: { products: [{ name: "g", price: 9 }], ipOptions: [], regionOptions: [],
+                               teamOptions: [option(3), option(5)], gameOptions: [] },
+                      shared: { products: [{ name: "s", price: 9 }], ipOptions: [], regionOptions: [], teamOptions: [],
+                                gameOptions: [] } })
+            clickIn(host, item(host, "modeCell_" + data.mode))
+            tryVerify(function () { return findChild(host.page, data.part) !== null })
+            var mark = item(host, data.part)
+            verify(!mark.selected && !host.page.agreed)
+            var outline = mark.border.color
+            if (data.light)
+                verify(Kit.lowestContrast(outline, [item(host, data.card).color], true) >= 3,
+                       Kit.lowestContrast(outline, [item(host, data.card).color], true))
+            else
+                compare(outline, host.edge)
+        }
+
         function test_singlePlanFillsTheRow() {
             var host = readyPage()
             prepare({ shared: { products: [{ name: "唯一", price: 5 }], ipOptions: [], regionOptions: [], teamOptions: [], gameOptions: [] } })
@@ -615,7 +799,8 @@ Item {
             compare(item(host, "payButton").text, "立即支付")
             compare(lastToast(toasts), ["请使用微信扫码支付", false])
             // The box stays ticked across modes.
-            clickIn(host, findChild(item(host, "paymentDialog"), "closeWindowButton"))
+            // The dialog's button row places "取消订单" beside "关闭窗口" only on its next polish.
+            mouseClick(Kit.laidOut(testCase, findChild(item(host, "paymentDialog"), "closeWindowButton")))
             verify(!page.paymentOpened)
             clickIn(host, item(host, "modeCell_group"))
             clickIn(host, item(host, "modeCell_shared"))

@@ -384,8 +384,8 @@ RechargeViewCase {
         compare(view.paymentOpened, false)
         compare(view.paymentStatusText, "订单已过期")
         compare(view.paymentRemainingSeconds, 0)
-        compare(toastsOf(toasts), [{ text: "订单已过期，请重新下单", warning: true },
-                                   { text: "请使用微信扫码支付", warning: false }])
+        // No call to scan a code whose dialog has closed again.
+        compare(toastsOf(toasts), [{ text: "订单已过期，请重新下单", warning: true }])
         verify(view.paymentServerOffset === 300 || view.paymentServerOffset === 299, view.paymentServerOffset)
     }
 
@@ -511,6 +511,8 @@ RechargeViewCase {
               text: "已支付", toasts: [{ text: "支付成功，正在刷新拼团状态", warning: false }], group: true },
             { tag: "paid with a group status", status: { payment_status: "paid", group_status: "forming" }, open: false,
               text: "已支付", toasts: [{ text: "支付成功，正在刷新拼团状态", warning: false }], group: true },
+            { tag: "paid with a group map", status: { payment_status: "paid", group: { team_id: 7 } }, open: false,
+              text: "已支付", toasts: [{ text: "支付成功，正在刷新拼团状态", warning: false }], group: true },
             { tag: "paid group type alone", status: { payment_status: "paid", product_type: "group" }, open: false,
               text: "已支付", toasts: [{ text: "支付成功，会员权益已更新", warning: false }], group: false },
             { tag: "closed", status: { payment_status: "closed" }, open: false, text: "已关闭",
@@ -566,6 +568,13 @@ RechargeViewCase {
         verify(view.paymentOpened)
         compare(view.paymentStatusText, "等待微信扫码")
         compare(toasts.count, 0)
+
+        // A status record carries no order "id" of its own: another one there names nothing.
+        answer(payStatusPath, { order: { id: 777001, payment_status: "pending_payment" } })
+        view.refreshPaymentStatus()
+        updated.wait(10000)
+        verify(view.paymentOpened)
+        compare(view.paymentStatusText, "待支付")
 
         // A status that names no order is taken for the open one.
         answer(payStatusPath, { order: { payment_status: "closed" } })
@@ -639,7 +648,11 @@ RechargeViewCase {
             { tag: "public entry", path: "/api/pintuan/purchase/entry", call: "entry", toast: false },
             { tag: "pay status", path: payStatusPath, call: "status", toast: false, statusText: "网络波动，稍后继续查询" },
             { tag: "group detail", path: "/api/pintuan/group/detail", call: "group", toast: true, unlocks: false },
-            { tag: "create", path: createSharedPath, call: "create", toast: true, unlocks: true },
+            { tag: "create shared", path: createSharedPath, call: "create", toast: true, unlocks: true },
+            { tag: "create private", path: "/api/pintuan/order/private/create", call: "createPrivate", toast: true,
+              unlocks: true },
+            { tag: "create group", path: "/api/pintuan/order/group/create", call: "createGroup", toast: true,
+              unlocks: true },
             { tag: "leader join", path: "/api/pintuan/leader/join/order/create", call: "join", toast: true, unlocks: true },
             { tag: "payment code", path: pcPayPath, call: "pay", toast: true, unlocks: true },
             { tag: "orders", path: "/api/pintuan/orders", call: "orders", toast: true, unlocks: false },
@@ -661,6 +674,8 @@ RechargeViewCase {
             status: function () { rechargeApi.queryPayStatus(guid, 1) },
             group: function () { rechargeApi.loadGroupDetail(guid, { order_id: 1 }) },
             create: function () { rechargeApi.createSharedOrder(guid, { product_id: 1001 }) },
+            createPrivate: function () { rechargeApi.createPrivateOrder(guid, { product_id: 2001 }) },
+            createGroup: function () { rechargeApi.createGroupOrder(guid, { product_id: 3001 }) },
             join: function () { rechargeApi.createLeaderJoinOrder(guid, { team_code: "T" }) },
             pay: function () { rechargeApi.createPcPayment(guid, 1) },
             orders: function () { rechargeApi.loadOrders(guid, 1, 20) },
@@ -718,5 +733,27 @@ RechargeViewCase {
             return fakeService.requestPaths().indexOf("/api/pintuan/purchase/entry") >= 0
                 && view.orders.some(function (o) { return RechargeLogic.orderId(o) === orderId && o.payment_status === "paid" })
         }, 10000)
+    }
+
+    // An order id beyond 32 bits travels whole through the page: the dialog shows it and
+    // offers the cancellation, and every status query names that order until it is paid.
+    function test_paidOrderWithAnIdBeyond32Bits() {
+        restoreDemoPlans()
+        var id = 3000000000
+        fakeService.setNextOrderId(id)
+        var view = createView({ agreed: true })
+        fakeService.clearRequests()
+        view.startPayment()
+        tryCompare(view, "paymentOpened", true, 10000)
+        compare(view.paymentOrderId, id)
+        var dialog = findChild(view, "paymentDialog")
+        compare(dialog.orderId, id)
+        compare(findChild(dialog, "orderNumberText").text, "订单号  3000000000")
+        verify(findChild(dialog, "cancelOrderButton").visible)
+        tryCompare(view, "paymentOpened", false, 20000)
+        compare(view.paymentStatusText, "已支付")
+        var queries = fakeService.requestsTo(payStatusPath)
+        compare(queries.length, 2)
+        compare(queries.map(function (q) { return String(q.body.order_id) }), ["3000000000", "3000000000"])
     }
 }

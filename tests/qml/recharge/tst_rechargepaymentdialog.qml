@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vessin
 import ".."
+import "RechargeTestKit.js" as Kit
 
 // The payment dialog over the program's real QR generator ("qrCodeGenerator").
 // TestCase itself is invisible: the views under test live in this scene.
@@ -174,7 +175,9 @@ Item {
                 { tag: "zero", amount: 0, orderId: 0, amountText: "0", orderText: "订单号  0" },
                 { tag: "whole", amount: 30, orderId: 10042, amountText: "30", orderText: "订单号  10042" },
                 { tag: "one decimal", amount: 12.5, orderId: 7, amountText: "12.5", orderText: "订单号  7" },
-                { tag: "two decimals", amount: 9.99, orderId: 7, amountText: "9.99", orderText: "订单号  7" }
+                { tag: "two decimals", amount: 9.99, orderId: 7, amountText: "9.99", orderText: "订单号  7" },
+                { tag: "id beyond 32 bits", amount: 30, orderId: 3000000000, amountText: "30",
+                  orderText: "订单号  3000000000" }
             ]
         }
 
@@ -247,6 +250,47 @@ Item {
             mouseClick(part(page, "paymentCard"), 100, 400)
             compare(closed.count + refreshed.count + cancelled.count, 0)
             verify(page.dialog.opened)
+        }
+
+        function rectOf(item, card) {
+            const p = item.mapToItem(card, 0, 0)
+            return { x: p.x, y: p.y, right: p.x + item.width, bottom: p.y + item.height, name: item.objectName }
+        }
+
+        function apart(a, b) {
+            return a.right <= b.x || b.right <= a.x || a.bottom <= b.y || b.bottom <= a.y
+        }
+
+        // The hint lies below whichever ends lower, the QR box or the order column with its
+        // refresh button, and the buttons below the hint; the card keeps its size while that fits.
+        function test_hintClearsTheOrderColumn() {
+            const page = createPage({ opened: true, codeUrl: "weixin://wxpay/bizpayurl?pr=Vessin0042",
+                                      productName: "拼团 · 5 人月卡", amount: 30, orderId: 10042,
+                                      remainingSeconds: 125, statusText: "等待微信扫码", canCancel: true })
+            const card = part(page, "paymentCard")
+            Kit.laidOut(testCase, part(page, "refreshButton"))
+            Kit.laidOut(testCase, part(page, "closeWindowButton"))
+            const parts = ["qrBox", "orderColumn", "paymentHint", "paymentButtonRow"].map(name => rectOf(part(page, name), card))
+            parts.push(rectOf(part(page, "refreshButton"), card))
+            const hint = parts[2]
+            for (const other of [parts[0], parts[1], parts[3], parts[4]])
+                verify(apart(hint, other), "hint over " + other.name)
+            verify(apart(parts[1], parts[3]), "order column over the buttons")
+            for (const r of parts)
+                verify(r.x >= 0 && r.y >= 0 && r.right <= card.width && r.bottom <= card.height, r.name)
+            // The fonts here fit the card's own size.
+            compare(card.height, 420)
+        }
+
+        // In the light theme the outline of "关闭窗口" stands out of the card by at least 3:1.
+        function test_outlineButtonContrast() {
+            const page = createPage({ opened: true, canCancel: true })
+            page.lightMode = true
+            const close = part(page, "closeWindowButton")
+            verify(Kit.lowestContrast(close.border.color, [part(page, "paymentCard").color, part(page, "paymentMask").color],
+                                      true) >= 3)
+            page.lightMode = false
+            compare(close.border.color, page.edge)
         }
 
         function test_hiddenWhileNotOpened() {

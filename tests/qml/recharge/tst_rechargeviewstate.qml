@@ -313,6 +313,22 @@ RechargeViewCase {
         compare(view.currentProduct.name, "pro-rifu")
     }
 
+    // The defaults follow one another: the IP type first, then the region offered for it (before
+    // the first of the full region list), then the plan of that pair. Every other order of these
+    // steps ends on another region or plan here.
+    function test_defaultsInTheirOrder() {
+        prepare({ private: { products: [{ name: "pro-rifu", node_type_key: "pro", region_key: "rifu" },
+                                        { name: "std-hanfu", node_type_key: "std", region_key: "hanfu" },
+                                        { name: "std-guofu", node_type_key: "std", region_key: "guofu" }],
+                             ipOptions: [option("std"), option("pro")],
+                             regionOptions: [option("guofu"), option("hanfu"), option("rifu")] } })
+        var view = createView({ purchaseMode: "private" })
+        tryCompare(view, "selectedIpType", "std")
+        compare(view.selectedRegion, "hanfu")
+        compare(view.selectedPlanIndex, 1)
+        compare(view.currentProduct.name, "std-hanfu")
+    }
+
     function test_selectModeResetsThePlanAndSyncsOnce() {
         prepare(privateRecord())
         var view = createView({ purchaseMode: "private" })
