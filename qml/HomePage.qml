@@ -14,8 +14,9 @@ Item {
     property bool catalogueBusy: false
     property var lastBoostedGame: GameListLogic.emptyGame()
     property string gameId: ""
+    // The known games; the page reads them by id only, from gamesById,
+    // which the window gives as the table it keeps.
     property var allKnownGames: []
-    // The known games by id; the window passes the table it keeps.
     property var gamesById: WindowLogic.gamesById(allKnownGames)
     property var currentGame: GameListLogic.emptyGame()
     property string assetRoot: "qrc:/assets"

@@ -1153,7 +1153,10 @@ ApplicationWindow {
                             catalogueBusy: gameListApi.busy
                             lastBoostedGame: window.lastBoostedGame
                             gameId: window.gameId
-                            allKnownGames: window.allKnownGames
+                            // The page finds its games in the window's table;
+                            // the whole list is not handed over, since a list
+                            // passed on between properties is converted record
+                            // by record.
                             gamesById: window.gamesById
                             currentGame: window.currentGame
                             assetRoot: window.assetRoot
