@@ -1,6 +1,7 @@
 #include "core/BackendSetup.h"
 #include "core/QmlDebuggerArguments.h"
 #include "core/RuntimeLog.h"
+#include "platform/FontPreparation.h"
 #include "platform/PlatformStartup.h"
 #include "platform/TerminationSignals.h"
 
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlError>
 #include <QTimer>
@@ -30,15 +32,32 @@ void applyNativeWindowIcon(QWindow *window)
     PlatformStartup::applyNativeWindowIcon(window);
 }
 
-void loadRootDocument(QQmlApplicationEngine &engine)
+QUrl rootDocument()
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Vessin/Main.qml"));
+}
+
+void addModuleImportPath(QQmlApplicationEngine &engine)
 {
     // The module lives in the resources; Qt 6.4 does not look there by itself,
     // so the documents in its folders could not import it.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+// Reads the window's types and waits for them, creating nothing; meanwhile
+// the engine's loader thread calls back into this one to set up each module.
+void readRootDocumentTypes(QQmlApplicationEngine &engine)
+{
+    QQmlComponent types(&engine);
+    types.loadUrl(rootDocument(), QQmlComponent::PreferSynchronous);
+}
+
+void loadRootDocument(QQmlApplicationEngine &engine)
+{
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     engine.loadFromModule(QStringLiteral("Vessin"), QStringLiteral("Main"));
 #else
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Vessin/Main.qml")));
+    engine.load(rootDocument());
 #endif
 }
 
@@ -90,7 +109,7 @@ int qMain(int argc, char *argv[])
         QmlDebuggerArguments::filter(argc, argv, QmlDebuggerArguments::keepRequestedByEnvironment());
 
     QGuiApplication app(argc, argv);
-    PlatformStartup::mapFontFamilies();
+    FontPreparation fonts;
     PlatformStartup::setApplicationIdentity(QStringLiteral("Vessin.Desktop.Accelerator"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vessin"));
     QCoreApplication::setApplicationName(QStringLiteral("Vessin"));
@@ -109,6 +128,12 @@ int qMain(int argc, char *argv[])
         QQmlApplicationEngine engine;
         backend->exposeTo(engine.rootContext(), debugger.active, debugger.requested);
         connectEngineHandlers(engine, app);
+        addModuleImportPath(engine);
+        // The types are read on the engine's loader thread and the font
+        // database on a thread of its own, at the same time; the window is
+        // created once both are done.
+        readRootDocumentTypes(engine);
+        fonts.finish();
         loadRootDocument(engine);
         applyIconToRootWindow(engine);
 

@@ -27,16 +27,25 @@ void PlatformStartup::setApplicationIdentity(const QString &)
 
 void PlatformStartup::mapFontFamilies()
 {
+    mapFontFamilies(QFontInfo(QGuiApplication::font()).family());
+}
+
+void PlatformStartup::mapFontFamilies(const QString &defaultFace)
+{
     // Left to fontconfig, Han text outside a Chinese locale takes the
     // Japanese face, whose forms of many characters differ from the
     // Simplified Chinese ones; every locale gets the Simplified Chinese face.
     const QString chineseFace = QStringLiteral("Noto Sans CJK SC");
-    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei UI"), chineseFace);
-    QFont::insertSubstitution(QStringLiteral("Segoe UI"), chineseFace);
+    for (const QString &family : viewFontFamilies())
+        QFont::insertSubstitution(family, chineseFace);
     // The default font keeps its own face for everything it draws; only the
     // characters it lacks come from the Chinese face first.
-    const QFont defaultFont = QGuiApplication::font();
-    QFont::insertSubstitutions(defaultFont.family(), {QFontInfo(defaultFont).family(), chineseFace});
+    QFont::insertSubstitutions(QGuiApplication::font().family(), {defaultFace, chineseFace});
+}
+
+QStringList PlatformStartup::viewFontFamilies()
+{
+    return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Segoe UI")};
 }
 
 void PlatformStartup::applyNativeWindowIcon(QWindow *window)

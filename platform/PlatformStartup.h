@@ -1,6 +1,7 @@
 #pragma once
 
-class QString;
+#include <QStringList>
+
 class QWindow;
 
 // What the start-up needs of the operating system, in the program's own terms.
@@ -24,4 +25,9 @@ public:
     // fallback for Han text, at the faces this system draws Chinese with.
     // Runs once the application object exists.
     static void mapFontFamilies();
+    // The same, with the face the default font resolves to already known.
+    static void mapFontFamilies(const QString &defaultFace);
+
+    // The font families that the views name.
+    static QStringList viewFontFamilies();
 };

@@ -3,7 +3,7 @@
 // C.UTF-8 and under en_US.UTF-8, where fontconfig alone picks the Japanese
 // face. Characters such as 门, 骨, 直 and 默 have other forms there.
 
-#include "platform/PlatformStartup.h"
+#include "platform/FontPreparation.h"
 
 #include <QtTest>
 
@@ -60,7 +60,10 @@ void FontFamiliesTest::initTestCase()
     QVERIFY(QFontDatabase::hasFamily(kJapaneseFace));
     // The comparison can tell the two faces apart.
     QVERIFY(rendered(faceDrawnDirectly(kChineseFace), 400) != rendered(faceDrawnDirectly(kJapaneseFace), 400));
-    PlatformStartup::mapFontFamilies();
+    // As the program starts: the database read on a thread of its own, the
+    // families mapped on this one.
+    FontPreparation fonts;
+    fonts.finish();
 }
 
 void FontFamiliesTest::hanTextTakesTheSimplifiedChineseFace_data()
