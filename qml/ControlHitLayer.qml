@@ -15,12 +15,18 @@ Item {
     // A left click on the area over a control: "server", "line", "mode" or "dualNetwork".
     signal controlClicked(string control)
 
+    // While the window is being built, the geometry of every item changes
+    // many times over, and each change would walk both chains again: the
+    // areas follow their controls once the layer is complete.
+    property bool following: false
+    Component.onCompleted: following = true
+
     // The control's rectangle in this layer. The mapping passes through the
     // scene's coordinates, so reading the geometry of every item up both
     // chains makes a binding of this call follow each change, the scene's
     // scale included.
     function rectOf(control) {
-        if (!control)
+        if (!control || !following)
             return Qt.rect(0, 0, 0, 0)
         touchGeometry(control)
         touchGeometry(root)
