@@ -18,7 +18,6 @@ namespace {
 struct Place
 {
     bool prepared = false;
-    QString filePath;
     QString problem;
     std::unique_ptr<QTemporaryDir> standIn;
 };
@@ -71,26 +70,16 @@ void SettingsLocation::prepare()
     if (held.prepared)
         return;
     held.prepared = true;
-    held.filePath = nativeSettingsFile();
-    held.problem = problemWith(held.filePath);
+    const QString file = nativeSettingsFile();
+    held.problem = problemWith(file);
     if (held.problem.isEmpty())
         return;
     useStandIn(held);
     qWarning().noquote() << QStringLiteral("[Data] 设置保存位置不安全，本次运行不读取也不保存设置 path=%1 reason=%2")
-                                .arg(held.filePath, held.problem);
+                                .arg(file, held.problem);
 }
 
 bool SettingsLocation::isPersistent()
 {
     return place().problem.isEmpty();
-}
-
-QString SettingsLocation::problem()
-{
-    return place().problem;
-}
-
-QString SettingsLocation::settingsFilePath()
-{
-    return place().filePath;
 }

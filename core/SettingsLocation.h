@@ -18,8 +18,4 @@ public:
 
     // False when this run keeps its settings only until it ends.
     static bool isPersistent();
-    // Why the settings place was refused; empty when it was not.
-    static QString problem();
-    // The settings file the check looked at (as the settings store names it).
-    static QString settingsFilePath();
 };

@@ -27,6 +27,12 @@ constexpr int trafficIntervalMilliseconds = 1000;
 constexpr int shutdownGraceMilliseconds = SingBoxWorker::shutdownTerminateMilliseconds;
 constexpr int shutdownKillWaitMilliseconds = SingBoxWorker::shutdownKillMilliseconds;
 
+// Every way a start can fail reaches the runtime log, not only the window's run log.
+void logStartFailure(const QString &message)
+{
+    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
+}
+
 } // namespace
 
 SingBoxManager::SingBoxManager(QObject *parent)
@@ -202,7 +208,7 @@ bool SingBoxManager::start()
 
 bool SingBoxManager::failStart(const QString &message)
 {
-    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
+    logStartFailure(message);
     setLastError(message);
     emit startFailed(message);
     return false;
@@ -389,7 +395,7 @@ void SingBoxManager::routeInstallFinished(quint64 run, bool success, const QStri
         return;
     }
     setLastError(errorMessage.isEmpty() ? QStringLiteral("游戏路由添加失败") : errorMessage);
-    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(m_lastError);
+    logStartFailure(m_lastError);
     emit stopRequested();
     emit startFailed(m_lastError);
 }
@@ -402,7 +408,7 @@ void SingBoxManager::workerStartFailed(quint64 run, const QString &message)
         setStartPending(false);
     else if (!m_running)
         return;
-    qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
+    logStartFailure(message);
     setLastError(message);
     setRunning(false);
     m_runtimeConfig.clear();
@@ -442,7 +448,7 @@ void SingBoxManager::workerFinished(quint64 run, int exitCode, QProcess::ExitSta
             const QString message = exitStatus == QProcess::CrashExit
                                         ? QStringLiteral("vessin-server 在建立加速通道时异常退出")
                                         : QStringLiteral("vessin-server 在建立加速通道前已退出（代码 %1）").arg(exitCode);
-            qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
+            logStartFailure(message);
             setLastError(message);
             m_runtimeConfig.clear();
             emit startFailed(message);

@@ -1,5 +1,7 @@
 #include "OwnedPath.h"
 
+#include "RegularFileOpen.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,22 +92,15 @@ bool OwnedPath::restrictToOwner(const QString &path)
 
 bool OwnedPath::openForReading(QFile &file, const QString &path, QString *error)
 {
-    // O_NONBLOCK keeps a FIFO planted at the path from blocking the open.
-    const int descriptor = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) {
-        if (error)
-            *error = errno == ELOOP ? QStringLiteral("a symbolic link") : systemError(errno);
-        return false;
+    QString problem;
+    if (RegularFileOpen::forReading(file, path, &problem)) {
+        struct stat status = {};
+        problem = ::fstat(file.handle(), &status) == 0 ? ownerProblem(status) : systemError(errno);
+        if (problem.isEmpty())
+            return true;
+        file.close();
     }
-    struct stat status = {};
-    QString problem = ::fstat(descriptor, &status) == 0 ? regularFileProblem(status) : systemError(errno);
-    if (problem.isEmpty() && !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        problem = file.errorString();
-    if (!problem.isEmpty()) {
-        ::close(descriptor);
-        if (error)
-            *error = problem;
-        return false;
-    }
-    return true;
+    if (error)
+        *error = problem;
+    return false;
 }

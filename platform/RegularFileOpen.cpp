@@ -36,24 +36,37 @@ QString unusableBecause(int descriptor)
     return {};
 }
 
-} // namespace
-
-bool RegularFileOpen::forAppending(QFile &file, const QString &path, QString *error)
+// Opens the path with flags, without following a link and without blocking
+// on a FIFO, and hands the descriptor to file once it is known to name a
+// regular file.
+bool openRegular(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *error)
 {
     // O_NONBLOCK keeps a FIFO planted at the path from blocking the open; the
     // descriptor is made blocking again once it is known to be a regular file.
-    const int descriptor = ::open(QFile::encodeName(path).constData(),
-                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (descriptor < 0)
-        return fail(error, systemError(errno));
+        return fail(error, errno == ELOOP ? QStringLiteral("a symbolic link") : systemError(errno));
     if (const QString reason = unusableBecause(descriptor); !reason.isEmpty()) {
         ::close(descriptor);
         return fail(error, reason);
     }
-    if (!file.open(descriptor, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
-                   QFileDevice::AutoCloseHandle)) {
+    if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
         return fail(error, file.errorString());
     }
     return true;
+}
+
+} // namespace
+
+bool RegularFileOpen::forAppending(QFile &file, const QString &path, QString *error)
+{
+    return openRegular(file, path, O_WRONLY | O_APPEND | O_CREAT,
+                       QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, error);
+}
+
+bool RegularFileOpen::forReading(QFile &file, const QString &path, QString *error)
+{
+    return openRegular(file, path, O_RDONLY, QIODevice::ReadOnly, error);
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import "games/GameListLogic.js" as GameListLogic
-import "WindowLogic.js" as WindowLogic
 
 // The home page: the card of common games at the left and the hero with the
 // selected game's backdrop, the feature chips and the boost control card.
@@ -14,10 +13,9 @@ Item {
     property bool catalogueBusy: false
     property var lastBoostedGame: GameListLogic.emptyGame()
     property string gameId: ""
-    // The known games; the page reads them by id only, from gamesById,
-    // which the window gives as the table it keeps.
-    property var allKnownGames: []
-    property var gamesById: WindowLogic.gamesById(allKnownGames)
+    // The known games by id (as text), the table the window keeps: the page
+    // reads a game only by looking it up.
+    property var gamesById: ({})
     property var currentGame: GameListLogic.emptyGame()
     property string assetRoot: "qrc:/assets"
     property bool boosting: false

@@ -29,12 +29,6 @@ Item {
     property string selectedCategory: "全部"
 
     readonly property int gameCount: games ? games.length : 0
-    readonly property var cardIndices: {
-        const indices = new Array(gameCount)
-        for (let i = 0; i < gameCount; ++i)
-            indices[i] = i
-        return indices
-    }
     readonly property int lastPage: Math.max(1, totalPages)
     readonly property string statusText: busy ? "正在加载游戏…" : (gameCount === 0 ? "没有找到匹配的游戏" : "")
 
@@ -194,10 +188,9 @@ Item {
             cellHeight: 164 + 14
             interactive: false
             cacheBuffer: 0
-            // The cards' indices: a card reads its own record only, so a long
-            // list costs no conversion of the records out of view. A new
-            // list makes new cards.
-            model: view.cardIndices
+            // One card per index: a card reads its own record only, so a long
+            // list costs no conversion of the records out of view.
+            model: view.gameCount
 
             delegate: GlassCard {
                 id: gameCard

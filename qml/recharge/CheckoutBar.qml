@@ -1,5 +1,6 @@
 import QtQuick
 import Vessin
+import "RechargeLogic.js" as Logic
 
 // The last card of the shop page: the agreement box, the payment method, the total with
 // the line naming the choice, and the pay button. The host works out the texts; the bar
@@ -49,8 +50,7 @@ GlassCard {
                 radius: 5
                 color: root.agreed ? root.primary : "transparent"
                 border.width: 1
-                // Unticked, the box must stand out of the bar: the light theme's edge does not.
-                border.color: root.agreed ? root.primary : (root.lightMode ? root.ink2 : root.edge)
+                border.color: root.agreed ? root.primary : Logic.idleOutline(root.lightMode, root.ink2, root.edge)
 
                 Icon {
                     anchors.centerIn: parent

@@ -379,8 +379,7 @@ Item {
                             width: 86
                             height: 28
                             radius: 14
-                            // The light theme's edge is too pale to show a button's outline.
-                            border.color: root.lightMode ? root.ink2 : root.edge
+                            border.color: Logic.idleOutline(root.lightMode, root.ink2, root.edge)
                             text: root.loading ? "刷新中…" : "刷新状态"
                             textColor: root.ink2
                             fontSize: 10

@@ -36,9 +36,8 @@ Item {
     readonly property var sizeOptions: entry && entry.member_counts ? entry.member_counts : []
     readonly property bool busy: !!api && api.busy
     readonly property var teamGames: listOf(team, ["available_games", "games"])
-    // Outline of the tabs, chips and fields not chosen: the light theme's edge is too pale
-    // to show them on the card.
-    readonly property color controlEdge: lightMode ? ink2 : edge
+    // Outline of the tabs, chips and fields not chosen.
+    readonly property color controlEdge: Logic.idleOutline(lightMode, ink2, edge)
     readonly property var tabList: isLeader
                                    ? [{ key: "create", title: "团长开团" }, { key: "teams", title: "我的开团" },
                                       { key: "join", title: "加入团长团" }]

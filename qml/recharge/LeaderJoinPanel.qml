@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Vessin
 import "LeaderTeamLogic.js" as TeamLogic
+import "RechargeLogic.js" as Logic
 import "RechargeSelection.js" as Selection
 
 // The purchase page's "团长专享" method: look a leader's team up by its code, see the team
@@ -32,8 +33,8 @@ Item {
     readonly property bool teamReady: Selection.leaderTeamMatches(team, teamCode)
     readonly property int panelHeight: teamReady ? 706 : 142
     readonly property color selectedFill: lightMode ? "#202f7bf2" : "#2050aaff"
-    // Outline of the field and the game box: the light theme's edge is too pale to show them.
-    readonly property color controlEdge: lightMode ? ink2 : edge
+    // Outline of the field and the game box.
+    readonly property color controlEdge: Logic.idleOutline(lightMode, ink2, edge)
     readonly property var teamMap: team || {}
     readonly property var slots: memberSlots()
     readonly property int paidCount: paidMemberCount()

@@ -168,7 +168,7 @@ DialogMask {
                         radius: 14
                         border.color: orderRow.order.can_pay || orderRow.order.can_cancel
                                       ? root.actionColor(orderRow.order)
-                                      : (root.lightMode ? root.ink2 : root.edge)
+                                      : Logic.idleOutline(root.lightMode, root.ink2, root.edge)
                         text: root.actionLabel(orderRow.order)
                         textColor: root.actionColor(orderRow.order)
                         fontSize: 9

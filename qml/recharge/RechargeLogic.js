@@ -2,9 +2,17 @@
 
 // Texts and amounts of the membership shop: membership titles and expiry,
 // plan names, prices, units, badges and benefit rows, payment status words,
-// order ids and amounts, and money as text. Every function is pure and total:
+// order ids and amounts, and money as text; and the outline of the shop's
+// idle controls. Every function is pure and total:
 // a missing record or key falls back to a fixed text or to 0, because the
 // callers are bindings that run before any data has arrived.
+
+// The outline of a control not chosen (an unticked box, an idle chip, tab,
+// field or outline button): the light theme's edge is too pale to show it on
+// the shop's cards, its ink2 is not.
+function idleOutline(lightMode, ink2, edge) {
+    return lightMode ? ink2 : edge;
+}
 
 function isPresent(value) {
     return value !== undefined;

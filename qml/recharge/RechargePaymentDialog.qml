@@ -28,9 +28,8 @@ Item {
     property bool canCancel: false
 
     readonly property bool countingDown: remainingSeconds > 0
-    // Outlines of the buttons that have no fill: the light theme's edge is too pale to see on
-    // the card.
-    readonly property color buttonEdge: lightMode ? ink2 : edge
+    // Outlines of the buttons that have no fill.
+    readonly property color buttonEdge: Logic.idleOutline(lightMode, ink2, edge)
 
     signal closeRequested()
     signal cancelRequested()

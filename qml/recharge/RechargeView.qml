@@ -103,9 +103,7 @@ Item {
                                                              purchaseMode, currentProducts, selectedIpType,
                                                              regionOptions)
     readonly property var gameSelectorOptions: Selection.gameSelectorOptions(gameOptions, games)
-    // Outline of the chips and boxes not chosen: the light theme's edge is too pale to show
-    // them on their cards.
-    readonly property color controlEdge: lightMode ? ink2 : edge
+    readonly property color controlEdge: Logic.idleOutline(lightMode, ink2, edge)
 
     // --- Checkout bar ---
     readonly property bool leaderMethod: purchaseMode === "group" && groupMethod === "leader"
