@@ -24,17 +24,8 @@ struct ProbeRun
     QStringList logLines;
 };
 
-QString stateFolder(const QString &home)
-{
-    return home + QStringLiteral("/.local/share/Vessin/Vessin");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using TestEnvironment::dataFolder;
+using TestEnvironment::writeFile;
 
 // The text of a runtime-log line without its time stamp: "[INFO] ...".
 QStringList withoutTimestamps(const QByteArray &output)
@@ -80,10 +71,7 @@ QStringList dataLines(const QStringList &lines)
     return found;
 }
 
-QString settingsFile(const QString &home)
-{
-    return home + QStringLiteral("/.config/Vessin/Vessin.conf");
-}
+using TestEnvironment::settingsFile;
 
 const QString kCacheKey = QStringLiteral("data/public_purchase_entry");
 
@@ -152,7 +140,7 @@ void GlobalDataRestoreTest::restoresWhatAnEarlierRunSaved()
     store->saveGameRouteSelection(QStringLiteral("lol"), QStringLiteral("node-2"));
 
     const ProbeRun run = runProbe(home, {"pubg", "lol", "csgo"});
-    const QString folder = stateFolder(home);
+    const QString folder = dataFolder(home);
 
     QVariantMap expectedGame = game;
     expectedGame.remove(QStringLiteral("introduction"));
@@ -242,7 +230,7 @@ void GlobalDataRestoreTest::restoresFromFiles()
     QFETCH(QStringList, logLines);
 
     const QString home = TestEnvironment::freshHome();
-    const QString folder = stateFolder(home);
+    const QString folder = dataFolder(home);
     if (!recentFile.isNull())
         QVERIFY(writeFile(folder + QStringLiteral("/recent_boosted_game.json"), recentFile));
     if (!routesFile.isNull())
@@ -283,7 +271,7 @@ void GlobalDataRestoreTest::nodeConfigKeyComesFromSettings()
 void GlobalDataRestoreTest::failedWriteKeepsOldFilesAndValues()
 {
     const QString home = TestEnvironment::freshHome();
-    const QString folder = stateFolder(home);
+    const QString folder = dataFolder(home);
     const ProbeRun first = runProbe(home, {"--save-recent", R"({"id": "old", "name": "旧游戏"})",
                                            "--save-route", "g", "old-route"});
     QCOMPARE(first.result.value("recentChanges").toInt(), 1);

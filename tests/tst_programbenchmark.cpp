@@ -22,7 +22,6 @@
 // update request to its swap, and the longest gap between two runs of a 5 ms
 // timer.
 #include "fakeservice/FakeDemoPictures.h"
-#include "fakeservice/FakeReply.h"
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
 #include "support/PrivateNetwork.h"
@@ -43,12 +42,13 @@
 
 namespace {
 
+using PrivateNetwork::runIp;
+
 constexpr int startupRounds = 5;
 constexpr int accelerationRounds = 5;
 constexpr int networkCount = 100;
 constexpr int logSamples = 40;
 constexpr double frameBudgetMs = 1000.0 / 60.0;
-const QString pagePath = QStringLiteral("/api/user/gamelist/pc/page");
 
 qint64 nowNs()
 {
@@ -83,16 +83,6 @@ qint64 statusKb(qint64 pid, const char *field)
     const QRegularExpressionMatch match = QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(\\d+) kB"))
                                               .match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
-bool runIp(const QStringList &arguments)
-{
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), arguments);
-    if (ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0)
-        return true;
-    qWarning() << "ip" << arguments << "failed:" << ip.readAllStandardError();
-    return false;
 }
 
 // Runs each command to its end, one after another; the total in
@@ -154,23 +144,7 @@ void addGames(FakeService &fake, int count)
 // From now on every catalogue page request gets all the fake's games on one page.
 void answerWithOnePage(FakeService &fake)
 {
-    fake.addRoute(pagePath, FakeService::Access::Open, [](FakeCall &call) {
-        QJsonArray list;
-        for (const FakeGame &game : call.state.games) {
-            QJsonObject entry = game.record;
-            entry.remove(QStringLiteral("ip_list"));
-            for (const QString &key : {QStringLiteral("icon"), QStringLiteral("large_image")})
-                entry.insert(key, call.serviceUrl.resolved(QUrl(entry.value(key).toString())).toString());
-            list.append(entry);
-        }
-        return FakeReply::ok(QJsonObject{{QStringLiteral("list"), list},
-                                         {QStringLiteral("categories"), QJsonArray::fromStringList(call.state.categories())},
-                                         {QStringLiteral("page"), 1},
-                                         {QStringLiteral("page_size"), int(list.size())},
-                                         {QStringLiteral("total"), int(list.size())},
-                                         {QStringLiteral("total_pages"), 1},
-                                         {QStringLiteral("has_more"), false}});
-    });
+    fake.state().cataloguePageSize = int(fake.state().games.size());
 }
 
 struct StartupFigures

@@ -22,6 +22,8 @@ using namespace EngineTestKit;
 
 namespace {
 
+using PrivateNetwork::runIp;
+
 constexpr int rounds = 5;
 const int networkCounts[] = {0, 10, 100, 1000};
 
@@ -52,13 +54,6 @@ void dropProgramLines(QtMsgType type, const QMessageLogContext &context, const Q
     if (type == QtInfoMsg && (text.startsWith(QLatin1String("[Route]")) || text.startsWith(QLatin1String("[Config]"))))
         return;
     previousHandler(type, context, text);
-}
-
-bool runIp(const QStringList &arguments)
-{
-    QProcess ip;
-    ip.start(QStringLiteral("ip"), arguments);
-    return ip.waitForFinished(5000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0;
 }
 
 } // namespace

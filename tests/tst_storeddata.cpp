@@ -36,22 +36,9 @@ QString configFolder(const QString &home)
     return home + QStringLiteral("/.config/Vessin");
 }
 
-QString settingsFile(const QString &home)
-{
-    return configFolder(home) + QStringLiteral("/Vessin.conf");
-}
-
-QString dataFolder(const QString &home)
-{
-    return home + QStringLiteral("/.local/share/Vessin/Vessin");
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
+using TestEnvironment::dataFolder;
+using TestEnvironment::settingsFile;
+using TestEnvironment::writeFile;
 
 QByteArray contentOf(const QString &path)
 {

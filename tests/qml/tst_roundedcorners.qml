@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessin
+import "qrc:/qt/qml/Vessin/WindowLogic.js" as WindowLogic
 
 // Pictures inside rounded cards are cut to the card's rounded corners: the
 // library cards' backdrops and their game tiles, and the home hero's backdrop.
@@ -183,7 +184,7 @@ Item {
             verify(harness.saveScreenshot(stage, "rounded-library-" + data.tag))
             library.visible = false
 
-            var home = createTemporaryObject(homeComponent, stage, { allKnownGames: games, gameId: "2" })
+            var home = createTemporaryObject(homeComponent, stage, { gamesById: WindowLogic.gamesById(games), gameId: "2" })
             var hero = child(home, "hero")
             var shown = child(home, "heroBackground-2")
             tryVerify(function() { return shown.showing && shown.opacity > 0.4 }, 5000)
@@ -201,7 +202,7 @@ Item {
         // resolution the window's scaled scene draws it.
         function test_maskLayer() {
             var games = [solidGame(1)]
-            var home = createTemporaryObject(homeComponent, stage, { allKnownGames: games, gameId: "1" })
+            var home = createTemporaryObject(homeComponent, stage, { gamesById: WindowLogic.gamesById(games), gameId: "1" })
             var backgrounds = child(home, "heroBackgrounds")
             tryVerify(function() { return backgrounds.masking }, 5000)
             verify(backgrounds.layer.enabled)

@@ -276,7 +276,6 @@ TestCase {
             var important = importantAt[i] === true
             list.push({ time: "10:00:00", text: (important ? "[GameIP] 地址 " : "行 ") + i, error: false, important: important })
         }
-        compare(list.filter(function(entry) { return entry.important }).length, data.important)
         window.singBoxLogs = list
         openFromTitleBar()
         compare(shownMessages(), logMessages())

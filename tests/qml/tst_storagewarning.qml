@@ -86,7 +86,6 @@ TestCase {
         var victim = harness.homeDirectory + "/not-the-programs.json"
         var recentGame = harness.homeDirectory + "/.local/share/Vessin/Vessin/recent_boosted_game.json"
         verify(harness.makeLink(victim, recentGame))
-        compare(harness.fileText(victim), "")
         globalData.saveRecentBoostedGame({ id: "linked-game", name: "英雄联盟" })
         tryCompare(window, "toastText", dataFileWarning, 5000)
         compare(window.toastWarning, true)

@@ -5,7 +5,10 @@
 // own interfaces and table. Header-only; call enter() first thing in main(),
 // before any thread exists.
 
+#include <QDebug>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdlib>
@@ -71,6 +74,18 @@ inline void keepEngineOffTheMachine()
 {
     if (!active())
         ::setenv("FAKE_ENGINE_TUN", "off", 1);
+}
+
+// Runs "ip" with arguments to its end; false, with a warning that names the
+// command and the tool's own words, when it failed.
+inline bool runIp(const QStringList &arguments)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), arguments);
+    if (ip.waitForFinished(10000) && ip.exitStatus() == QProcess::NormalExit && ip.exitCode() == 0)
+        return true;
+    qWarning() << "ip" << arguments << "failed:" << ip.readAllStandardError();
+    return false;
 }
 
 } // namespace PrivateNetwork

@@ -109,12 +109,6 @@ bool ProgramDriver::click(const QJsonValue &target)
     return m_lastError.isEmpty();
 }
 
-bool ProgramDriver::move(const QJsonValue &target)
-{
-    command({{QStringLiteral("cmd"), QStringLiteral("move")}, {QStringLiteral("target"), target}});
-    return m_lastError.isEmpty();
-}
-
 bool ProgramDriver::move(const QJsonValue &target, double x, double y)
 {
     command({{QStringLiteral("cmd"), QStringLiteral("move")},

@@ -32,8 +32,7 @@ public:
     bool set(const QJsonValue &target, const QString &property, const QJsonValue &value);
     QJsonValue call(const QJsonValue &target, const QString &method, const QJsonArray &arguments = {});
     bool click(const QJsonValue &target);
-    // The pointer moved to the target's centre, or to (x, y) in its own coordinates.
-    bool move(const QJsonValue &target);
+    // The pointer moved to (x, y) in the target's own coordinates.
     bool move(const QJsonValue &target, double x, double y);
     bool type(const QString &text);
     bool grab(const QString &path);
@@ -47,7 +46,7 @@ public:
 
     // The program's GUI thread: its CPU time so far (ns), and a record of its
     // frames and of the longest stall of its event loop between the two calls
-    // ({frames: [{wallNs, cpuNs}...], longestStallNs, recordedNs}).
+    // ({frames: [{wallNs, cpuNs}...], longestStallNs}).
     qint64 guiCpuNs();
     bool recordFrames();
     QJsonObject stopFrames();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QUuid>
@@ -95,6 +96,23 @@ QStringList childEnvironment(const QString &home)
     env.insert("VESSIN_API_BASE_URL", unreachableServiceUrl());
     env.remove("VESSIN_ENABLE_QML_DEBUGGER");
     return env.toStringList();
+}
+
+QString settingsFile(const QString &home)
+{
+    return home + QStringLiteral("/.config/Vessin/Vessin.conf");
+}
+
+QString dataFolder(const QString &home)
+{
+    return home + QStringLiteral("/.local/share/Vessin/Vessin");
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
 } // namespace TestEnvironment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Every test process runs with a temporary HOME of its own, made before main():
@@ -22,5 +23,12 @@ QString unreachableServiceUrl();
 // The environment of a child process that uses the given home (and, unless
 // the caller adds its own later in the list, the unreachable service URL).
 QStringList childEnvironment(const QString &home);
+
+// Where the program keeps its settings file and its data files under home.
+QString settingsFile(const QString &home);
+QString dataFolder(const QString &home);
+
+// Writes content to path (its folders made first); false when that failed.
+bool writeFile(const QString &path, const QByteArray &content);
 
 } // namespace TestEnvironment

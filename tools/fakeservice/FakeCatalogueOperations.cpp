@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int pageSize = 12;
-
 QJsonObject withPictureUrls(QJsonObject record, const QUrl &serviceUrl)
 {
     for (const QString &key : {QStringLiteral("icon"), QStringLiteral("large_image")}) {
@@ -62,6 +60,7 @@ FakeReply page(FakeCall &call)
     const QString category = call.text(QStringLiteral("category")).trimmed();
     const QString keyword = call.text(QStringLiteral("keyword")).trimmed();
     const int page = qMax(1, pageValue.toInt());
+    const int pageSize = qMax(1, call.state.cataloguePageSize);
 
     QList<const FakeGame *> matching;
     for (const FakeGame &game : call.state.games) {

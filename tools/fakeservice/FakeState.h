@@ -76,6 +76,7 @@ public:
     QList<FakeAccount> accounts;
     QList<FakeSession> sessions;
     QList<FakeGame> games;
+    int cataloguePageSize = 12;                    // games per catalogue page
     QList<FakeCommonGroup> commonGroups;
     FakeShop shop;
     QStringList inviteCodes;                       // accepted "verify_code" values of a registration

@@ -49,8 +49,7 @@ QJsonObject E2eFrameRecorder::stop()
         frames.append(QJsonObject{{QStringLiteral("wallNs"), double(frame.wallNs)},
                                   {QStringLiteral("cpuNs"), double(frame.cpuNs)}});
     return QJsonObject{{QStringLiteral("frames"), frames},
-                       {QStringLiteral("longestStallNs"), double(m_longestStallNs)},
-                       {QStringLiteral("recordedNs"), double(m_clock.nsecsElapsed())}};
+                       {QStringLiteral("longestStallNs"), double(m_longestStallNs)}};
 }
 
 bool E2eFrameRecorder::eventFilter(QObject *watched, QEvent *event)

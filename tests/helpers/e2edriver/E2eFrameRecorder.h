@@ -23,7 +23,7 @@ public:
 
     void setWindow(QQuickWindow *window);
     void start();
-    // {frames: [{wallNs, cpuNs}...], longestStallNs, recordedNs}
+    // {frames: [{wallNs, cpuNs}...], longestStallNs}
     QJsonObject stop();
 
     static qint64 guiThreadCpuNs();

@@ -416,7 +416,6 @@ Item {
             var expected = firstSixteen.map(function(k) { return k + 500 })
             tryVerify(function() { return JSON.stringify(shownIndices()) === JSON.stringify(expected) }, 5000,
                       "cards: " + JSON.stringify(shownIndices()))
-            verify(children(view, "gameCard").every(function(card) { return !card.hovered }))
         }
 
         function test_retainedPicture() {

@@ -147,14 +147,18 @@ TestCase {
         var ctrl = card()
         var pill = child(ctrl, data.pill)
         var value = child(pill, "value")
-        var chevronX = child(pill, "chevron").x
+        var chevron = child(pill, "chevron")
+        var chevronX = chevron.x
+        // The chevron's row places it on its next polish.
         ctrl[data.property] = "一个非常非常长的名字，比这个框宽得多得多"
+        waitForItemPolished(chevron.parent)
         compare(value.truncated, data.truncated)
         verify(data.truncated ? value.contentWidth <= value.width : value.contentWidth > value.width,
                "content " + value.contentWidth + " in " + value.width)
-        compare(child(pill, "chevron").x, chevronX)
+        compare(chevron.x, chevronX)
         ctrl[data.property] = ""
-        compare(child(pill, "chevron").x, chevronX)
+        waitForItemPolished(chevron.parent)
+        compare(chevron.x, chevronX)
     }
 
     // The knob slides 220 ms at constant speed; colours switch at once; a

@@ -635,7 +635,6 @@ TestCase {
         window.gameId = "many-250"
         compare(heroPicture(window, "many-250"), null)
         var home = child(window, "homeContent")
-        home.allKnownGames = many
         home.gamesById = WindowLogic.gamesById(many)
         compare(heroSlots(window).length, 3)
         var shown = heroPicture(window, "many-250")

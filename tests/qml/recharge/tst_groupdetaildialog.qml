@@ -396,10 +396,8 @@ Item {
             const busy = part(page, "groupBusy")
             compare(busy.contentItem.fill, page.primary)
             compare(busy.contentItem.pen, page.primary)
-            const card = data.light ? "#f7edf2f9" : "#f4070c18"
-            const mask = data.light ? "#66000000" : "#98000000"
-            const groupCard = data.light ? "#52ffffff" : "#16ffffff"
-            verify(Kit.lowestContrast(busy.contentItem.fill, [groupCard, card, mask], data.light) >= 3)
+            const layers = ["groupCard", "groupDialogCard", "groupMask"].map(name => part(page, name).color)
+            verify(Kit.lowestContrast(busy.contentItem.fill, layers, data.light) >= 3)
         }
 
         function cleanup() {

@@ -138,25 +138,33 @@ Item {
         // --- State and actions ---
 
         // Without a client every action stops with a warning instead of a script error.
-        function test_actionsWithoutAClient() {
+        function test_actionsWithoutAClient_data() {
+            return [
+                { tag: "create", act: dialog => dialog.createTeam() },
+                { tag: "query", act: function(dialog, centre) {
+                    part(centre, "teamCodeInput").text = "TQX7"
+                    dialog.queryTeam()
+                    compare(dialog.selectedTeamCode, "")
+                } },
+                { tag: "join", act: function(dialog) {
+                    dialog.selectedTeamCode = "TQX7"
+                    dialog.selectedGameId = "com.a"
+                    dialog.joinTeam()
+                } }
+            ]
+        }
+
+        function test_actionsWithoutAClient(data) {
             const centre = createCentre({ leaderEntry: leaderEntry, leaderTeamDetail: shownTeam })
             const dialog = centre.dialog
             centre.page.api = null
             harness.startMessageCapture()
-            dialog.createTeam()
-            compareWarning("网络管理器未初始化")
-            part(centre, "teamCodeInput").text = "TQX7"
-            dialog.queryTeam()
-            compareWarning("网络管理器未初始化")
-            compare(dialog.selectedTeamCode, "")
-            dialog.selectedTeamCode = "TQX7"
-            dialog.selectedGameId = "com.a"
-            dialog.joinTeam()
-            compareWarning("网络管理器未初始化")
+            data.act(dialog, centre)
             const warnings = harness.capturedMessages("warning")
             harness.stopMessageCapture()
+            compare(toasts.count, 1)
+            compareWarning("网络管理器未初始化")
             compare(warnings.filter(text => text.indexOf("Error") >= 0), [])
-            compare(toasts.count, 3)
         }
 
         function test_nonLeaderOnlyJoins() {
