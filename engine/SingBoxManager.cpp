@@ -362,7 +362,9 @@ void SingBoxManager::workerStarted(quint64 run)
         beginRouteInstall();
         return;
     }
-    // A start cancelled by stop() announced itself: end it, and report its exit as a stop.
+    // A start that was cancelled or had already failed announced itself: end
+    // it, and report its exit as a stop, not as a second failure.
+    cancelRun();
     setRunning(true);
     emit stopRequested();
 }

@@ -268,6 +268,9 @@ void EngineStartFailuresTest::malformedStartRequestsAreReported()
     // The real start, now cancelled, is ended when it announces itself.
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 15000);
     QVERIFY(!manager->isRunning());
+    // Its exit is a stop, not a second failure over the first one's report.
+    QCOMPARE(log.count("engineFailed"), 0);
+    QCOMPARE(manager->lastError(), message);
 }
 
 // A file that is there but cannot be run (no execute bit, even for root).
