@@ -64,11 +64,18 @@ private Q_SLOTS:
             QStringList paths;
             for (const FakeRequest &request : fake.requests())
                 paths << request.path;
-            // The start-up loads; then the window asks only for its current game's detail.
-            QCOMPARE(paths.mid(0, 3), (QStringList{"/api/user/gamelist/common", "/api/user/gamelist/pc/page",
-                                                   "/api/pintuan/purchase/entry"}));
-            for (const QString &later : paths.mid(3))
-                QCOMPARE(later, QStringLiteral("/api/user/gamelist/pc/detail"));
+            // The start-up loads once each; beyond them the window asks only for its
+            // current game's detail. The loads go out together, so they may arrive
+            // in any order, and a detail may overtake the last of them.
+            const QStringList startupLoads{"/api/user/gamelist/common", "/api/user/gamelist/pc/page",
+                                           "/api/pintuan/purchase/entry"};
+            for (const QString &load : startupLoads)
+                QCOMPARE(paths.count(load), 1);
+            for (const QString &path : std::as_const(paths))
+                QVERIFY2(startupLoads.contains(path) || path == QStringLiteral("/api/user/gamelist/pc/detail"),
+                         qPrintable(path));
+            const qsizetype firstDetail = paths.indexOf(QStringLiteral("/api/user/gamelist/pc/detail"));
+            QVERIFY(firstDetail < 0 || firstDetail > paths.indexOf(QStringLiteral("/api/user/gamelist/pc/page")));
             QVERIFY(run.terminate());
             QCOMPARE(run.exitStatus(), QProcess::NormalExit);
             QCOMPARE(run.exitCode(), 0);
