@@ -328,9 +328,9 @@ Item {
             const orderId = order.order_id
             waitFor(rechargeApi, "pcPaymentReady", function() { rechargeApi.createPcPayment(guid, orderId) })
             waitFor(rechargeApi, "payStatusUpdated", function() { rechargeApi.queryPayStatus(guid, orderId) })
-            // Paid on the second query; the client then reloads the orders and asks for the group.
+            // Paid on the second query; the client then reloads the orders and loads the group.
             const detail = createTemporaryObject(spyComponent, testCase,
-                                                 { target: rechargeApi, signalName: "groupDetailLoaded" })
+                                                 { target: rechargeApi, signalName: "paidGroupDetailLoaded" })
             waitFor(rechargeApi, "payStatusUpdated", function() { rechargeApi.queryPayStatus(guid, orderId) })
             detail.wait(10000)
             tryVerify(function() { return globalData.orders.length > 0 && globalData.orders[0].payment_status === "paid" }, 10000)
