@@ -334,7 +334,8 @@ void RechargeApi::cancelOrder(qlonglong guid, qlonglong orderId)
 
 void RechargeApi::loadGroupDetail(qlonglong guid, const QVariantMap &query)
 {
-    postJson(kGroupDetail, kGroupDetailPath, guid, requestBody(guid, query), 0);
+    if (const quint64 requestId = postJson(kGroupDetail, kGroupDetailPath, guid, requestBody(guid, query), 0))
+        m_lastGroupDetailRequest = requestId;
 }
 
 void RechargeApi::loadLeaderEntry(qlonglong guid)
@@ -383,20 +384,20 @@ bool RechargeApi::sessionAllows(qlonglong guid) const
     return guid > 0 && guid == m_guid && !m_deviceId.isEmpty() && !m_deviceSecret.isEmpty();
 }
 
-void RechargeApi::postJson(const QString &operation, const QString &path, qlonglong guid,
-                           const QJsonObject &body, qlonglong context)
+quint64 RechargeApi::postJson(const QString &operation, const QString &path, qlonglong guid,
+                              const QJsonObject &body, qlonglong context)
 {
     if (!sessionAllows(guid)) {
         logLine(QStringLiteral("[Recharge] 拒绝请求 op=%1 guid=%2 sessionGuid=%3 deviceId=%4 secret=%5")
                     .arg(operation, QString::number(guid), QString::number(m_guid),
                          setOrEmpty(m_deviceId), setOrEmpty(m_deviceSecret)));
         emit requestFailed(operation, kSessionInvalidMessage);
-        return;
+        return 0;
     }
     if (!m_transport.manager()) {
         logLine(QStringLiteral("[Recharge] 拒绝请求 op=%1：HttpManager 未初始化").arg(operation));
         emit requestFailed(operation, kNoTransportMessage);
-        return;
+        return 0;
     }
     const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const quint64 requestId = m_transport.manager()->postJson(operation, path, bytes, guid, true, false);
@@ -404,6 +405,7 @@ void RechargeApi::postJson(const QString &operation, const QString &path, qlongl
                 .arg(QString::number(requestId), operation, path, QString::number(guid),
                      QString::number(context)));
     registerRequest(requestId, context);
+    return requestId;
 }
 
 void RechargeApi::postPublicJson(const QString &operation, const QString &path,
@@ -544,7 +546,7 @@ void RechargeApi::handleDataReply(quint64 requestId, const QString &operation, q
                           numberOr(data.value(QStringLiteral("page_size")), 20),
                           numberOr(data.value(QStringLiteral("total")), 0),
                           flag(data.value(QStringLiteral("has_more"))), serverTime);
-        loadPaidGroupOrderDetail(orders);
+        loadPaidGroupOrderDetail(orders, requestId);
     } else if (operation == kOrderDetail) {
         emit orderDetailLoaded(objectOrSelf(data, QStringLiteral("order")), serverTime);
     } else if (operation == kCancelOrder) {
@@ -556,7 +558,7 @@ void RechargeApi::handleDataReply(quint64 requestId, const QString &operation, q
         reloadFirstOrders();
     } else if (operation == kGroupDetail) {
         logGroupDetail(data);
-        emit groupDetailLoaded(objectOrSelf(data, QStringLiteral("group")), serverTime);
+        emitGroupDetail(requestId, objectOrSelf(data, QStringLiteral("group")), context, serverTime);
     } else if (operation == kLeaderEntry) {
         emit leaderEntryLoaded(data, serverTime);
     } else if (operation == kLeaderCreate) {
@@ -593,7 +595,7 @@ void RechargeApi::followPayStatus(const QVariantMap &data)
         reloadFirstOrders();
 }
 
-void RechargeApi::loadPaidGroupOrderDetail(const QVariantList &orders)
+void RechargeApi::loadPaidGroupOrderDetail(const QVariantList &orders, quint64 ordersRequest)
 {
     for (const QVariant &element : orders) {
         const QVariantMap order = isObject(element) ? element.toMap() : QVariantMap();
@@ -622,9 +624,30 @@ void RechargeApi::loadPaidGroupOrderDetail(const QVariantList &orders)
                         teamCode.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"),
                         joinedKeys(group));
 
-        if (!query.isEmpty() && m_guid > 0)
-            loadGroupDetail(m_guid, query);
+        if (query.isEmpty() || m_guid <= 0)
+            return;
+        if (groupAskedForSince(ordersRequest)) {
+            qInfo().noquote() << QStringLiteral("[Recharge] 不再查询已支付拼团订单 orderId=%1：订单列表之后已查询拼团")
+                                     .arg(QString::number(orderId));
+            return;
+        }
+        // The order list's request id as the context tells this reply from those of loadGroupDetail.
+        postJson(kGroupDetail, kGroupDetailPath, m_guid, requestBody(m_guid, query),
+                 static_cast<qlonglong>(ordersRequest));
         return;
+    }
+}
+
+void RechargeApi::emitGroupDetail(quint64 requestId, const QVariantMap &group, qlonglong context,
+                                  qlonglong serverTime)
+{
+    if (context == 0) {
+        emit groupDetailLoaded(group, serverTime);
+    } else if (!groupAskedForSince(static_cast<quint64>(context))) {
+        emit paidGroupDetailLoaded(group, serverTime);
+    } else {
+        qInfo().noquote() << QStringLiteral("[Recharge] 丢弃已支付拼团订单的详情 #%1：订单列表之后已查询拼团")
+                                 .arg(QString::number(requestId));
     }
 }
 

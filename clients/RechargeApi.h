@@ -22,6 +22,10 @@
 // with the server's clock; some replies start follow-up loads of their own (the
 // orders after a create or cancel, the purchase entry after a payment, the paid
 // group order's detail after every order list, the leader's teams after a new team).
+// The paid group order's detail only refreshes the stored group
+// (paidGroupDetailLoaded): groupDetailLoaded answers loadGroupDetail alone. Once a
+// group was asked for after its order list was requested, that group is the one
+// being looked at, and the follow-up neither goes out nor replaces it.
 //
 // Replies to signed requests made before clearSession() are dropped: they only
 // lower the busy count, so a previous account's data never comes back after
@@ -80,6 +84,7 @@ signals:
     void orderDetailLoaded(const QVariantMap &order, qlonglong serverTime);
     void orderCancelled(qlonglong orderId);
     void groupDetailLoaded(const QVariantMap &group, qlonglong serverTime);
+    void paidGroupDetailLoaded(const QVariantMap &group, qlonglong serverTime);
     void leaderEntryLoaded(const QVariantMap &entry, qlonglong serverTime);
     void leaderTeamCreated(const QVariantMap &team, qlonglong serverTime);
     void leaderTeamsLoaded(const QVariantList &teams, int page, int pageSize, int total,
@@ -88,8 +93,9 @@ signals:
     void requestFailed(const QString &operation, const QString &message);
 
 private:
-    void postJson(const QString &operation, const QString &path, qlonglong guid,
-                  const QJsonObject &body, qlonglong context);
+    // Returns the request id, 0 when the request was refused.
+    quint64 postJson(const QString &operation, const QString &path, qlonglong guid,
+                     const QJsonObject &body, qlonglong context);
     void postPublicJson(const QString &operation, const QString &path, const QJsonObject &body,
                         qlonglong context);
     QJsonObject requestBody(qlonglong guid, const QVariantMap &map) const;
@@ -106,7 +112,10 @@ private:
                          const QVariantMap &response);
     void reloadFirstOrders();
     void followPayStatus(const QVariantMap &data);
-    void loadPaidGroupOrderDetail(const QVariantList &orders);
+    void loadPaidGroupOrderDetail(const QVariantList &orders, quint64 ordersRequest);
+    void emitGroupDetail(quint64 requestId, const QVariantMap &group, qlonglong context,
+                         qlonglong serverTime);
+    bool groupAskedForSince(quint64 requestId) const { return m_lastGroupDetailRequest > requestId; }
     void logGroupDetail(const QVariantMap &data);
 
     ServiceBaseUrl m_baseUrl;
@@ -120,4 +129,6 @@ private:
     // Signed requests in flight when the session was cleared: their replies
     // belong to the previous account and are dropped.
     QSet<quint64> m_requestsOfClearedSession;
+    // The latest loadGroupDetail request; request ids count up.
+    quint64 m_lastGroupDetailRequest = 0;
 };

@@ -129,6 +129,8 @@ void BackendSetup::connectPurchases()
                      [store](const QVariantMap &order, qlonglong) { store->setOrderDetail(order); });
     QObject::connect(recharge, &RechargeApi::groupDetailLoaded, store,
                      [store](const QVariantMap &group, qlonglong) { store->setGroupDetail(group); });
+    QObject::connect(recharge, &RechargeApi::paidGroupDetailLoaded, store,
+                     [store](const QVariantMap &group, qlonglong) { store->setGroupDetail(group); });
     QObject::connect(recharge, &RechargeApi::leaderEntryLoaded, store,
                      [store, recharge](const QVariantMap &entry, qlonglong) {
                          store->setLeaderEntry(entry);

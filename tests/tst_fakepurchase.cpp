@@ -196,7 +196,7 @@ void FakePurchaseTest::leaderTeamFilledByAnotherMember()
 
     QSignalSpy created(member.api.get(), &RechargeApi::orderCreated);
     QSignalSpy orderLists(member.api.get(), &RechargeApi::ordersLoaded);
-    QSignalSpy groups(member.api.get(), &RechargeApi::groupDetailLoaded);
+    QSignalSpy groups(member.api.get(), &RechargeApi::paidGroupDetailLoaded);
     member.api->createLeaderJoinOrder(member.guid, selection);
     QTRY_COMPARE(created.size(), 1);
     QCOMPARE(created.first().at(0).toString(), QStringLiteral("leader_join"));

@@ -156,6 +156,8 @@ private slots:
     void followUpAfterPayStatus();
     void paidGroupOrderDetail_data();
     void paidGroupOrderDetail();
+    void paidGroupDetailGivesWayToAskedGroups_data();
+    void paidGroupDetailGivesWayToAskedGroups();
     void followUpAfterLeaderCreate();
 
     void repliesAfterSignOutAreDropped_data();
@@ -931,7 +933,8 @@ void RechargeApiTest::paidGroupOrderDetail()
     answerWith(kOrdersPath, QJsonObject{{QStringLiteral("items"), list}});
     answerWith(kGroupDetailPath, jsonObject(R"({"team":{"team_id":6}})"));
     QSignalSpy orders(m_api.get(), &RechargeApi::ordersLoaded);
-    QSignalSpy groups(m_api.get(), &RechargeApi::groupDetailLoaded);
+    QSignalSpy groups(m_api.get(), &RechargeApi::paidGroupDetailLoaded);
+    QSignalSpy askedGroups(m_api.get(), &RechargeApi::groupDetailLoaded);
     bool groupRequestedBeforeOrders = false;
     connect(m_api.get(), &RechargeApi::ordersLoaded, this,
             [&] { groupRequestedBeforeOrders = submittedOperations().contains(QStringLiteral("group_detail")); });
@@ -950,6 +953,61 @@ void RechargeApiTest::paidGroupOrderDetail()
     QCOMPARE(QString::fromUtf8(request.body), expectedQuery.arg(m_guid));
     QVERIFY(request.signature.isValid());
     QTRY_COMPARE(groups.size(), 1);
+    QCOMPARE(groups.first().at(0).toMap(), jsonMap(R"({"team":{"team_id":6}})"));
+    QVERIFY(askedGroups.isEmpty()); // nobody asked for this group
+}
+
+void RechargeApiTest::paidGroupDetailGivesWayToAskedGroups_data()
+{
+    QTest::addColumn<QString>("askedWhile");
+    QTest::addColumn<QStringList>("operations");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("before the list was asked for")
+        << "before" << QStringList{"group_detail", "orders", "group_detail"} << true;
+    QTest::newRow("while the list loads") << "orders" << QStringList{"orders", "group_detail"} << false;
+    QTest::newRow("while the paid order's group loads")
+        << "follow-up" << QStringList{"orders", "group_detail", "group_detail"} << false;
+}
+
+// A group asked for after the order list was requested is the one being looked at: the
+// paid group order's own load is not sent, or its late reply is dropped.
+void RechargeApiTest::paidGroupDetailGivesWayToAskedGroups()
+{
+    QFETCH(QString, askedWhile);
+    QFETCH(QStringList, operations);
+    QFETCH(bool, stored);
+    startSignedIn();
+    answerWith(kOrdersPath, jsonObject(R"({"items":[{"order_id":31,"product_type":"group","payment_status":"paid",)"
+                                       R"("group":{"team_id":6}}]})"));
+    m_fake->addRoute(kGroupDetailPath, FakeService::Access::Signed, [](FakeCall &call) {
+        return FakeReply::ok(QJsonObject{{QStringLiteral("team"),
+                                          QJsonObject{{QStringLiteral("team_id"), call.body.value(QStringLiteral("team_id"))}}}});
+    });
+    QSignalSpy asked(m_api.get(), &RechargeApi::groupDetailLoaded);
+    QSignalSpy followUps(m_api.get(), &RechargeApi::paidGroupDetailLoaded);
+    const auto askForTeam9 = [&] {
+        m_api->loadGroupDetail(m_guid, {{QStringLiteral("team_id"), 9}});
+        QTRY_COMPARE(asked.size(), 1);
+    };
+
+    if (askedWhile == QLatin1String("before"))
+        askForTeam9();
+    const QString heldPath = askedWhile == QLatin1String("orders") ? kOrdersPath : kGroupDetailPath;
+    if (askedWhile != QLatin1String("before"))
+        m_fake->setFault(heldPath, FakeFault::delay(60000));
+    m_api->loadOrders(m_guid);
+    if (askedWhile != QLatin1String("before")) {
+        waitForRequests(heldPath, 1);
+        m_fake->clearFault(heldPath);
+        askForTeam9();
+        m_fake->answerDelayedNow();
+    }
+    waitIdle();
+
+    QCOMPARE(submittedOperations(), operations);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().at(0).toMap(), jsonMap(R"({"team":{"team_id":9}})"));
+    QCOMPARE(followUps.size(), stored ? 1 : 0);
 }
 
 void RechargeApiTest::followUpAfterLeaderCreate()
@@ -1110,7 +1168,7 @@ void RechargeApiTest::groupFlowAgainstTheFake()
 {
     startSignedIn();
     QSignalSpy created(m_api.get(), &RechargeApi::orderCreated);
-    QSignalSpy groups(m_api.get(), &RechargeApi::groupDetailLoaded);
+    QSignalSpy groups(m_api.get(), &RechargeApi::paidGroupDetailLoaded);
     m_api->createGroupOrder(m_guid, jsonMap(R"({"product_id":3001,"ip_type":"1","member_count":2,)"
                                             R"("package_name":"com.vessin.demo.starvoyage"})"));
     QTRY_COMPARE(created.size(), 1);

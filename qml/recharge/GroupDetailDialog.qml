@@ -52,7 +52,8 @@ Item {
         team.team_type, groupKey("team_type"), selectedOrder.team_type,
         selectedOrderGroup.team_type], "normal")).toLowerCase()
     readonly property bool leaderTeam: teamType === "leader"
-    readonly property int teamId: toInt(firstPresent([
+    // A whole number that may exceed 32 bits.
+    readonly property double teamId: wholeNumber(firstPresent([
         team.team_id, groupKey("team_id"), selectedOrder.team_id, selectedOrderGroup.team_id], 0))
     readonly property string identityLabel: leaderTeam ? "团码" : "拼团编号"
     readonly property string identityValue: leaderTeam ? (teamCode || "生成中，请刷新")
@@ -79,6 +80,10 @@ Item {
 
     function toInt(value) {
         return Number(value) | 0
+    }
+
+    function wholeNumber(value) {
+        return Math.trunc(Logic.number(value, 0))
     }
 
     function isList(value) {

@@ -112,6 +112,11 @@ void FakeServiceProbe::setNextOrderId(qlonglong orderId)
     FakePurchase::setNextOrderId(m_service->state(), orderId);
 }
 
+void FakeServiceProbe::setNextTeamId(qlonglong teamId)
+{
+    FakePurchase::setNextTeamId(m_service->state(), teamId);
+}
+
 void FakeServiceProbe::failWithStatus(const QString &path, int httpStatus, const QString &body)
 {
     m_service->setFault(path, body.isEmpty() ? FakeFault::status(httpStatus) : FakeFault::status(httpStatus, body.toUtf8()));

@@ -48,6 +48,8 @@ public:
 
     // The id of the next order the shop creates (ids count up from it).
     Q_INVOKABLE void setNextOrderId(qlonglong orderId);
+    // The id of the next team a group order opens (ids count up from it).
+    Q_INVOKABLE void setNextTeamId(qlonglong teamId);
 
     // Faults per path, in force until cleared.
     Q_INVOKABLE void failWithStatus(const QString &path, int httpStatus, const QString &body = QString());

@@ -21,6 +21,8 @@ void seedDemo(FakeState &state, qint64 leaderUserId = 0);
 qint64 addOrder(FakeState &state, QJsonObject order);
 // The id that the next order made without one gets; later ones count up from it.
 void setNextOrderId(FakeState &state, qint64 orderId);
+// The id that the next team gets; later ones count up from it.
+void setNextTeamId(FakeState &state, qint64 teamId);
 // The order with that id, or an empty object.
 QJsonObject order(const FakeState &state, qint64 orderId);
 // Marks a pending order paid, as the payment provider's notice would: the

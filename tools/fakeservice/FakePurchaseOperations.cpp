@@ -22,8 +22,9 @@ constexpr qint64 orderLifetimeSeconds = 15 * 60;
 constexpr qint64 teamLifetimeSeconds = 24 * 60 * 60;
 constexpr qint64 secondsPerDay = 24 * 60 * 60;
 constexpr int maximumPageSize = 50;
-// Order ids count up from here.
+// Order and team ids count up from here.
 constexpr qint64 orderIdBase = 880000;
+constexpr qint64 teamIdBase = 5000;
 
 const QString kPending = QStringLiteral("pending_payment");
 const QString kPaid = QStringLiteral("paid");
@@ -346,7 +347,7 @@ QJsonObject newOrder(FakeShop &shop, qint64 userId, const Plan &plan)
 
 QJsonObject newTeam(FakeShop &shop, const QString &teamType, qint64 ownerId, const Plan &plan)
 {
-    const qint64 teamId = 5000 + shop.nextTeamNumber++;
+    const qint64 teamId = teamIdBase + shop.nextTeamNumber++;
     return {{QStringLiteral("team_id"), teamId},
             {QStringLiteral("team_code"), QStringLiteral("T") + randomCode(6)},
             {QStringLiteral("team_type"), teamType},
@@ -700,6 +701,11 @@ qint64 addOrder(FakeState &state, QJsonObject order)
 void setNextOrderId(FakeState &state, qint64 orderId)
 {
     state.shop.nextOrderNumber = orderId - orderIdBase;
+}
+
+void setNextTeamId(FakeState &state, qint64 teamId)
+{
+    state.shop.nextTeamNumber = teamId - teamIdBase;
 }
 
 QJsonObject order(const FakeState &state, qint64 orderId)

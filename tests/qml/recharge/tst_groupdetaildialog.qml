@@ -121,6 +121,14 @@ Item {
                   group: { team: {} }, label: "拼团编号", value: "—" },
                 { tag: "id from the record's top level", orders: [paidOrder], selected: 41,
                   group: { team_id: 88, team: { name: "周末车队" } }, value: "#88", title: "周末车队" },
+                { tag: "id of 2^31", orders: [paidOrder], selected: 41,
+                  group: { team: { team_id: 2147483648 } }, value: "#2147483648" },
+                { tag: "id beyond 32 bits as text", orders: [paidOrder], selected: 41,
+                  group: { team: { team_id: "4294967297" } }, value: "#4294967297" },
+                { tag: "id beyond 32 bits from the order's group", selected: 47, group: {},
+                  orders: [{ order_id: 47, group: { team_id: 3000000005 } }], value: "#3000000005" },
+                { tag: "id that is not a number", orders: [paidOrder], selected: 41,
+                  group: { team: { team_id: "T-17" } }, value: "—" },
                 { tag: "formed", orders: [paidOrder], selected: 41,
                   group: { team: { group_status: "formed" } }, status: "已成团", formed: true },
                 { tag: "completed from the record", orders: [paidOrder], selected: 41,
@@ -317,20 +325,35 @@ Item {
         }
 
         // A group order bought and paid through the real client and the fake service: the
-        // dialog shows the records as the store holds them.
-        function test_paidGroupOrderFromTheService() {
+        // dialog shows the records as the store holds them, ids beyond 32 bits whole.
+        function test_paidGroupOrderFromTheService_data() {
+            return [
+                { tag: "ids of the fake's own" },
+                { tag: "ids beyond 32 bits", orderId: 3000000000, teamId: 3000000005 }
+            ]
+        }
+
+        function test_paidGroupOrderFromTheService(data) {
             passportApi.loginPassword(fakeService.demoPhone, fakeService.demoPassword, false)
             tryCompare(globalData, "loggedIn", true, 10000)
             const guid = globalData.userId
+            if (data.orderId) {
+                fakeService.setNextOrderId(data.orderId)
+                fakeService.setNextTeamId(data.teamId)
+            }
             const order = waitFor(rechargeApi, "orderCreated", function() {
                 rechargeApi.createGroupOrder(guid, { product_id: 3003, package_name: "com.vessin.demo.starvoyage" })
             })[1]
             const orderId = order.order_id
+            if (data.orderId) {
+                compare(orderId, data.orderId)
+                compare(order.group.team_id, data.teamId)
+            }
             waitFor(rechargeApi, "pcPaymentReady", function() { rechargeApi.createPcPayment(guid, orderId) })
             waitFor(rechargeApi, "payStatusUpdated", function() { rechargeApi.queryPayStatus(guid, orderId) })
-            // Paid on the second query; the client then reloads the orders and asks for the group.
+            // Paid on the second query; the client then reloads the orders and loads the group.
             const detail = createTemporaryObject(spyComponent, testCase,
-                                                 { target: rechargeApi, signalName: "groupDetailLoaded" })
+                                                 { target: rechargeApi, signalName: "paidGroupDetailLoaded" })
             waitFor(rechargeApi, "payStatusUpdated", function() { rechargeApi.queryPayStatus(guid, orderId) })
             detail.wait(10000)
             tryVerify(function() { return globalData.orders.length > 0 && globalData.orders[0].payment_status === "paid" }, 10000)
@@ -343,7 +366,7 @@ Item {
             compare(rows[0].text, "我 · " + order.product_name)
             compare(rows[0].state, "已支付")
             compare(findChild(page.dialog, "infoLabel0").text, "拼团编号")
-            compare(findChild(page.dialog, "infoValue0").text, "#" + team.team_id)
+            compare(findChild(page.dialog, "infoValue0").text, "#" + (data.teamId || team.team_id))
             compare(findChild(page.dialog, "infoValue1").text, "1 / 5 人")
             compare(findChild(page.dialog, "infoValue2").text, "guofu")
             compare(part(page, "statusPillText").text, team.status === "formed" ? "已成团" : "组团中")

@@ -14,6 +14,11 @@ RechargeViewCase {
     readonly property string groupPath: "/api/pintuan/group/detail"
     readonly property string ordersPath: "/api/pintuan/orders"
 
+    Component {
+        id: hostComponent
+        RechargePageHost {}
+    }
+
     function init() {
         setOrders([])
         fakeService.clearRequests()
@@ -193,15 +198,104 @@ RechargeViewCase {
         compare(rechargeApi.busy, false)
     }
 
-    function test_anyGroupReplyOpensTheDialog() {
+    // A group asked for opens the dialog with its toast, whoever asked; the group of a paid
+    // group order that the client loads by itself after an order list only reaches the store.
+    function test_groupRepliesAndTheDialog_data() {
+        return [
+            { tag: "a group asked for", opens: true },
+            { tag: "the paid group order of an order list", opens: false,
+              orders: [{ order_id: 141, product_type: "group_node", payment_status: "paid", group: { team_id: 14 } }] }
+        ]
+    }
+
+    function test_groupRepliesAndTheDialog(data) {
         var view = createView()
         var toasts = spyOn(view, "toastRequested")
+        var stored = spyOn(globalData, "groupDetailChanged")
         answer(groupPath, { team: { team_code: "Z" } })
+        if (data.orders)
+            setOrders(data.orders)
+        else
+            rechargeApi.loadGroupDetail(globalData.userId, { team_code: "Z" })
+        tryCompare(stored, "count", 1, 10000)
+        Kit.waitIdle(testCase, rechargeApi)
+        compare(view.currentGroup.team.team_code, "Z")
+        compare(view.groupDetailOpened, data.opens)
+        compare(findChild(view, "groupDetailDialog").visible, data.opens)
+        compare(textsOf(toasts), data.opens ? ["拼团状态已刷新"] : [])
+    }
+
+    // Signing in on the shop page loads the orders, and with them a paid group order's group:
+    // the page takes it and opens nothing.
+    function test_signInOnTheShopPageOpensNothing() {
+        globalData.clearSessionData()
+        passportApi.clearSession()
+        rechargeApi.clearSession()
+        var host = createTemporaryObject(hostComponent, testCase.Window.contentItem)
+        var page = host.page
+        verify(!page.loggedIn)
+        var toasts = spyOn(page, "toastRequested")
+        var opened = spyOn(page, "groupDetailOpenedChanged")
+        answer(ordersPath, { items: [{ order_id: 151, product_type: "group_node", payment_status: "paid",
+                                       group: { team_id: 15 } }] })
+        answer(groupPath, { team: { team_id: 15, member_count: 2, paid_member_count: 1 } })
+        Kit.signIn(testCase, ctx)
+        tryVerify(function () { return !!globalData.groupDetail.team && globalData.groupDetail.team.team_id === 15 }, 10000)
+        Kit.waitIdle(testCase, rechargeApi)
+        verify(page.loggedIn)
+        compare(page.groupOrders.length, 1)
+        compare(opened.count, 0)
+        verify(!findChild(page, "groupDetailDialog").visible)
+        compare(textsOf(toasts), [])
+    }
+
+    // A group order of the demo account in the fake's own shop, paid when asked for.
+    function buyGroupOrder(paid) {
+        var guid = globalData.userId
+        var created = spyOn(rechargeApi, "orderCreated")
+        rechargeApi.createGroupOrder(guid, { product_id: 3003, package_name: "com.vessin.demo.starvoyage" })
+        created.wait(10000)
+        var order = created.signalArguments[0][1]
+        if (paid) {
+            var ready = spyOn(rechargeApi, "pcPaymentReady")
+            rechargeApi.createPcPayment(guid, order.order_id)
+            ready.wait(10000)
+            // The fake takes the payment on the second status query.
+            var statuses = spyOn(rechargeApi, "payStatusUpdated")
+            rechargeApi.queryPayStatus(guid, order.order_id)
+            statuses.wait(10000)
+            rechargeApi.queryPayStatus(guid, order.order_id)
+            statuses.wait(10000)
+        }
+        // The client reloads the orders after each new order and after the payment.
+        tryVerify(function () {
+            return globalData.orders.some(function (o) {
+                return o.order_id === order.order_id && o.payment_status === (paid ? "paid" : "pending_payment")
+            })
+        }, 10000)
+        Kit.waitIdle(testCase, rechargeApi)
+        return order
+    }
+
+    // "我的拼团" reopened on an order that is not the first paid group order: the dialog shows
+    // that order's group, which the reloaded list's paid group order does not replace.
+    function test_reopeningShowsTheSelectedOrdersGroup() {
+        var pending = buyGroupOrder(false)
+        var paid = buyGroupOrder(true)
+        var view = createView({ groupDetailOrderId: pending.order_id })
+        compare(view.groupOrders.slice(0, 2).map(RechargeLogic.orderId), [paid.order_id, pending.order_id])
+        fakeService.clearRequests()
         var loaded = spyOn(rechargeApi, "groupDetailLoaded")
-        rechargeApi.loadGroupDetail(globalData.userId, { team_code: "Z" })
-        loaded.wait(10000)
+        view.openMyGroups()
         verify(view.groupDetailOpened)
-        compare(textsOf(toasts), ["拼团状态已刷新"])
+        compare(view.groupDetailOrderId, pending.order_id)
+        loaded.wait(10000)
+        Kit.waitIdle(testCase, rechargeApi)
+        var team = pending.group.team_id
+        compare(view.currentGroup.team.team_id, team)
+        compare(findChild(findChild(view, "groupDetailDialog"), "infoValue0").text, "#" + team)
+        // The reloaded list's paid group order is not asked for.
+        compare(groupQueries(), [{ team_id: team }])
     }
 
     function test_newGroupOrdersSelectWhileTheDialogIsOpen() {

@@ -735,6 +735,35 @@ RechargeViewCase {
         }, 10000)
     }
 
+    // A user with a paid group order buys a shared plan: the client loads that order's group
+    // after each order list into the store, and nothing more. The group dialog stays shut, the
+    // payment's own toasts stand.
+    function test_sharedPurchaseWithAPaidGroupOrder() {
+        restoreDemoPlans()
+        answer("/api/pintuan/orders", { items: [{ order_id: 77, product_type: "group_node", payment_status: "paid",
+                                                  group: { team_id: 8 } }] })
+        answer("/api/pintuan/group/detail", { team: { team_id: 8, team_type: "normal", member_count: 2 } })
+        var view = createView({ agreed: true })
+        var toasts = spyOn(view, "toastRequested")
+        var stored = spyOn(globalData, "groupDetailChanged")
+        var opened = record(view, "groupDetailOpened")
+        view.startPayment()
+        tryCompare(view, "paymentOpened", true, 10000)
+        // The list reloaded after the new order holds the group order.
+        tryCompare(stored, "count", 1, 10000)
+        compare(globalData.groupDetail.team.team_id, 8)
+        verify(view.paymentOpened)
+        compare(textsOf(toasts), ["请使用微信扫码支付"])
+
+        tryCompare(view, "paymentOpened", false, 20000)
+        // And the list reloaded after the payment.
+        tryCompare(stored, "count", 2, 10000)
+        Kit.waitIdle(testCase, rechargeApi)
+        compare(opened, [])
+        verify(!findChild(view, "groupDetailDialog").visible)
+        compare(textsOf(toasts), ["请使用微信扫码支付", "支付成功，会员权益已更新"])
+    }
+
     // An order id beyond 32 bits travels whole through the page: the dialog shows it and
     // offers the cancellation, and every status query names that order until it is paid.
     function test_paidOrderWithAnIdBeyond32Bits() {
