@@ -172,7 +172,10 @@ TestCase {
         tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
     }
 
+    // The search shrinks the page from twelve cards to one without a word on
+    // the console.
     function test_searchAndChooseInTheWindow() {
+        failOnWarning(/.?/)
         tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
         var window = createTemporaryObject(mainComponent, testCase)
         waitForRendering(window.contentItem)
@@ -209,6 +212,7 @@ TestCase {
     }
 
     function test_emptySearchInTheWindow() {
+        failOnWarning(/.?/)
         tryVerify(function() { return !gameListApi.busy }, 10000)
         var window = createTemporaryObject(mainComponent, testCase)
         var page = libraryOf(window)
