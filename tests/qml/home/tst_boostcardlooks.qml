@@ -146,6 +146,14 @@ TestCase {
         ]
     }
 
+    Component {
+        id: fullSizeValueComponent
+        Text {
+            font.pixelSize: 12
+            font.weight: 590
+        }
+    }
+
     function test_widestRatesKeepTheirUnit(data) {
         var rate = Telemetry.formatNetworkRate(data.bytes)
         compare(rate, data.text)
@@ -155,7 +163,8 @@ TestCase {
         verify(!value.truncated, "elided: " + value.text)
         verify(value.paintedWidth <= value.width, value.paintedWidth + " in " + value.width)
         var narrow = child(child(ctrl, "downloadTile"), "value")
-        compare(narrow.contentHeight, narrow.height, "the narrow rate keeps its size")
+        var fullSize = createTemporaryObject(fullSizeValueComponent, testCase, { text: narrow.text })
+        compare(narrow.paintedWidth, fullSize.paintedWidth, "the narrow rate keeps its 12 px")
     }
 
     // The tiles at the widest rate beside a narrow one, in both themes.
