@@ -4,6 +4,7 @@
 #include "core/GlobalData.h"
 #include "core/HttpManager.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,13 +154,23 @@ void GameListApi::loadCommon()
 
 void GameListApi::loadPage(int page, const QString &category, const QString &keyword)
 {
-    const PageQuery query{category.trimmed(), keyword.trimmed()};
+    PageQuery query{category.trimmed(), keyword.trimmed()};
     const QJsonObject body{{QStringLiteral("category"), query.category},
                            {QStringLiteral("keyword"), query.keyword},
                            {QStringLiteral("page"), page < 1 ? 1 : page}};
     const quint64 id = send(operationPage, GlobalData::instance()->gameListPagePath(), body);
-    if (id != 0)
-        m_pendingPageQueries.insert(id, query);
+    if (id == 0)
+        return;
+    query.begunOfItsKind = ++m_pageRequestsBegun;
+    m_pendingPageQueries.insert(id, query);
+    m_newestPageQuery = query;
+    m_newestPageAwaited = true;
+}
+
+QVariantMap GameListApi::currentPageQuery() const
+{
+    const PageQuery &query = m_newestPageAwaited ? m_newestPageQuery : m_loadedPageQuery;
+    return {{QStringLiteral("category"), query.category}, {QStringLiteral("keyword"), query.keyword}};
 }
 
 void GameListApi::loadDetail(const QString &packageName, const QString &country)
@@ -218,6 +229,10 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
     const PageQuery query = m_pendingPageQueries.take(requestId);
     if (m_pending.lower())
         Q_EMIT busyChanged();
+    if (isOvertaken(requestId, operation, query))
+        return;
+    if (operation == operationPage)
+        m_newestPageAwaited = false;
 
     if (!success) {
         Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("游戏列表请求失败") : errorMessage);
@@ -235,6 +250,17 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
         emitDetail(data);
     else
         emitPage(data, query);
+}
+
+// Only the newest page request counts: the page shows one query, and the
+// reply to a request it has since replaced, coming late, would put that
+// older query's cards under the newer query's controls.
+bool GameListApi::isOvertaken(quint64 requestId, const QString &operation, const PageQuery &query) const
+{
+    if (operation != operationPage || query.begunOfItsKind == m_pageRequestsBegun)
+        return false;
+    qInfo().noquote() << QStringLiteral("[GameList] 已忽略被新请求取代的回复 operation=%1 #%2").arg(operation).arg(requestId);
+    return true;
 }
 
 void GameListApi::emitPage(const QVariantMap &data, const PageQuery &query)

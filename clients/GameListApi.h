@@ -38,6 +38,10 @@ public:
     Q_INVOKABLE void loadCommon();
     Q_INVOKABLE void loadPage(int page = 1, const QString &category = QString(), const QString &keyword = QString());
     Q_INVOKABLE void loadDetail(const QString &packageName, const QString &country);
+    // The category and keyword (as sent, trimmed) of the page on show or on
+    // its way: the newest page request's while its reply is awaited, else the
+    // loaded page's. A {category, keyword} map.
+    Q_INVOKABLE QVariantMap currentPageQuery() const;
 
     // The game record of one game object of a catalogue reply.
     static QVariantMap normalizeGame(const QJsonObject &game);
@@ -60,11 +64,14 @@ private:
     {
         QString category;
         QString keyword;
+        // How many page requests had begun when this one was sent.
+        quint64 begunOfItsKind = 0;
     };
 
     quint64 send(const QString &operation, const QString &path, const QJsonObject &body);
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
+    bool isOvertaken(quint64 requestId, const QString &operation, const PageQuery &query) const;
     void emitPage(const QVariantMap &data, const PageQuery &query);
     void emitCommon(const QVariantMap &data);
     void emitDetail(const QVariantMap &data);
@@ -76,5 +83,8 @@ private:
     QHash<quint64, QString> m_pendingDetailKeys;
     QHash<quint64, PageQuery> m_pendingPageQueries;
     PageQuery m_loadedPageQuery;
+    PageQuery m_newestPageQuery;
+    bool m_newestPageAwaited = false;
+    quint64 m_pageRequestsBegun = 0;
     QSet<QString> m_detailKeysInFlight;
 };

@@ -1197,8 +1197,12 @@ ApplicationWindow {
                         // Named by its file, the page's documents are read on
                         // the first visit, not at start.
                         Component.onCompleted: setSource("games/GameLibraryView.qml", window.libraryPageWiring())
-                        // The controls show the search that the cards answer.
-                        onLoaded: item.showQuery(gameListApi.loadedPageCategory, gameListApi.loadedPageKeyword)
+                        // The controls show the search that the cards answer,
+                        // or will answer once a reply under way is in.
+                        onLoaded: {
+                            const query = gameListApi.currentPageQuery()
+                            item.showQuery(query.category, query.keyword)
+                        }
                     }
 
                     Connections {

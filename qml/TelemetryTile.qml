@@ -23,6 +23,12 @@ GlassCard {
         text: root.value
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
+        // The widest rates ("↑ 1024 K/s") take a smaller size rather than
+        // lose their unit to the elision; drawn at the bottom of the full
+        // size's line, they keep its baseline.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 9
+        verticalAlignment: Text.AlignBottom
         elide: Text.ElideRight
         color: root.tone
         font.pixelSize: root.valuePixelSize

@@ -3,6 +3,7 @@
 #include "core/GlobalData.h"
 #include "core/HttpManager.h"
 #include "fakeservice/FakeService.h"
+#include "support/MessageCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
@@ -89,6 +90,80 @@ private Q_SLOTS:
         QCOMPARE(request.path, pagePath);
         QCOMPARE(request.body, body);
         QVERIFY(request.extensionHeaderNames().isEmpty());
+    }
+
+    // Of the page requests only the newest counts: the reply to one it
+    // replaced is dropped, whether it comes before or after the newer one's
+    // reply, and a failure of it is not told either.
+    void overtakenPageReplyIsDropped_data()
+    {
+        QTest::addColumn<bool>("earlierFails");
+        QTest::addColumn<bool>("earlierComesFirst");
+        QTest::newRow("earlier reply after the newer one's") << false << false;
+        QTest::newRow("earlier reply before the newer one's") << false << true;
+        QTest::newRow("earlier failure before the newer one's reply") << true << true;
+    }
+
+    void overtakenPageReplyIsDropped()
+    {
+        QFETCH(bool, earlierFails);
+        QFETCH(bool, earlierComesFirst);
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        QSignalSpy failed(m_client.get(), &GameListApi::requestFailed);
+        MessageCapture messages;
+        const QString droppedLine = QStringLiteral("[GameList] 已忽略被新请求取代的回复 operation=page #");
+
+        FakeFault earlierAnswer = earlierFails ? FakeFault::status(500) : FakeFault::delay(0);
+        earlierAnswer.delayMs = earlierComesFirst ? 300 : 60000;
+        m_fake->setFault(pagePath, earlierAnswer);
+        m_client->loadPage(1, QString(), QStringLiteral("Iron"));
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->requestsTo(pagePath).size() == 1; }, 10000));
+        m_fake->setFault(pagePath, FakeFault::delay(earlierComesFirst ? 60000 : 0));
+        m_client->loadPage(1, QString(), QString());
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->requestsTo(pagePath).size() == 2; }, 10000));
+
+        if (earlierComesFirst)
+            QTRY_COMPARE_WITH_TIMEOUT(messages.matching(droppedLine).size(), 1, 10000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        QVERIFY(m_client->busy());
+        m_fake->answerDelayedNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_client->busy(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded.at(0).at(0).toList().size(), 12);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(messages.matching(droppedLine).size(), 1);
+        QCOMPARE(m_client->loadedPageKeyword(), QString());
+    }
+
+    // The query of the page on show, or of the one on its way: the newest
+    // request's while it is awaited; after its failure the loaded page's.
+    void currentPageQueryIsTheNewestAwaited()
+    {
+        const auto current = [this] {
+            const QVariantMap query = m_client->currentPageQuery();
+            return QStringList{query.value(QStringLiteral("category")).toString(),
+                               query.value(QStringLiteral("keyword")).toString()};
+        };
+        QSignalSpy loaded(m_client.get(), &GameListApi::pageLoaded);
+        QSignalSpy failed(m_client.get(), &GameListApi::requestFailed);
+        QCOMPARE(current(), (QStringList{QString(), QString()}));
+
+        m_fake->setFault(pagePath, FakeFault::delay(60000));
+        m_client->loadPage(1, QStringLiteral(" 射击 "), QStringLiteral(" Sky "));
+        QCOMPARE(current(), (QStringList{QStringLiteral("射击"), QStringLiteral("Sky")}));
+        QCOMPARE(m_client->loadedPageKeyword(), QString());
+        QVERIFY(QTest::qWaitFor([&] { return m_fake->requestsTo(pagePath).size() == 1; }, 10000));
+        m_fake->answerDelayedNow();
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(current(), (QStringList{QStringLiteral("射击"), QStringLiteral("Sky")}));
+
+        m_fake->setFault(pagePath, FakeFault::status(500));
+        m_client->loadPage(1, QString(), QStringLiteral("Iron"));
+        QCOMPARE(current(), (QStringList{QString(), QStringLiteral("Iron")}));
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(current(), (QStringList{QStringLiteral("射击"), QStringLiteral("Sky")}));
     }
 
     void seededCatalogueLoads()
@@ -336,9 +411,11 @@ private Q_SLOTS:
         connect(m_client.get(), &GameListApi::busyChanged, this,
                 [&] { events << (m_client->busy() ? "busy" : "idle"); });
         connect(m_client.get(), &GameListApi::requestFailed, this, [&] { events << "failed"; });
+        // Two kinds of request, since a second page request would replace the first.
         m_fake->setFault(pagePath, FakeFault::status(500, "{}"));
+        m_fake->setFault(commonPath, FakeFault::status(500, "{}"));
         m_client->loadPage(1);
-        m_client->loadPage(2);
+        m_client->loadCommon();
         QCOMPARE(events, QStringList{"busy"});
         QTRY_COMPARE(events.size(), 4);
         QCOMPARE(events, (QStringList{"busy", "failed", "idle", "failed"}));

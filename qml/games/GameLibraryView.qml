@@ -197,7 +197,10 @@ Item {
                 objectName: "gameCard"
 
                 required property int index
-                readonly property var modelData: view.games[index]
+                // A shorter list reaches this binding before the grid's count
+                // takes the cards past its end away: those read an empty record
+                // for that moment.
+                readonly property var modelData: view.games[index] ?? ({})
                 property bool hovered: false
                 readonly property bool selected: view.selectedGameId === GameListLogic.textOf(modelData.id)
 

@@ -378,6 +378,37 @@ Item {
             compare(cannotOpen, [])
         }
 
+        function numberedGames(count) {
+            var games = []
+            for (var i = 0; i < count; ++i)
+                games.push(record("n" + i, "游戏 " + i, {}))
+            return games
+        }
+
+        // A new list of another length leaves the grid with a card per
+        // record, and the cards past a shorter list's end read nothing.
+        function test_listOfAnotherLength_data() {
+            return [
+                { tag: "twelve to one", from: 12, to: 1 },
+                { tag: "twelve to eleven", from: 12, to: 11 },
+                { tag: "one to twelve", from: 1, to: 12 },
+                { tag: "twelve to none", from: 12, to: 0 },
+                { tag: "none to twelve", from: 0, to: 12 }
+            ]
+        }
+
+        function test_listOfAnotherLength(data) {
+            failOnWarning(/.?/)
+            var view = makePage({ games: numberedGames(data.from) })
+            compare(children(view, "gameCard").length, data.from)
+            var games = numberedGames(data.to).map(function(game) { return Object.assign(game, { name: game.name + "'" }) })
+            view.games = games
+            tryVerify(function() { return children(view, "gameCard").length === data.to }, 2000)
+            var names = children(view, "gameCard").map(function(card) { return child(card, "cardName").text })
+            compare(names.sort(), games.map(function(game) { return game.name }).sort())
+            compare(child(view, "statusText").visible, data.to === 0)
+        }
+
         // A page of a thousand games makes only the cards the grid shows,
         // four rows of four, in the list's order and the grid's layout; a new
         // list makes its own cards, and the pager works as with a short page.

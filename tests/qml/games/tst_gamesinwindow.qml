@@ -13,6 +13,18 @@ TestCase {
 
     readonly property string pagePath: "/api/user/gamelist/pc/page"
 
+    // No answer held back and the whole catalogue on show for the next test,
+    // also after a failed one.
+    function cleanup() {
+        fakeService.clearFaults()
+        fakeService.answerDelayedNow()
+        tryVerify(function() { return !gameListApi.busy }, 10000)
+        if (gameListApi.loadedPageKeyword === "" && gameListApi.loadedPageCategory === "" && globalData.gameTotal === 12)
+            return
+        gameListApi.loadPage(1, "", "")
+        tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
+    }
+
     Component {
         id: mainComponent
         Main {}
@@ -172,7 +184,80 @@ TestCase {
         tryVerify(function() { return !gameListApi.busy && globalData.gameTotal === 12 }, 5000)
     }
 
+    function cardNames(page) {
+        return cards(page).map(function(card) { return child(card, "cardName").text })
+    }
+
+    function expectControls(page, field, chip) {
+        compare(child(page, "librarySearch").text, field)
+        compare(page.searchText, field)
+        compare(page.selectedCategory, chip)
+    }
+
+    // A search's reply held back by the service until after the user left the
+    // library and came back: when a newer request has replaced the search, its
+    // reply is dropped and the cards stay the newer request's; when it is
+    // still the newest, the controls show it on the return and its cards come.
+    function test_lateSearchReplyAfterTheReturn_data() {
+        return [
+            { tag: "replaced before leaving", clearBeforeLeaving: true, clearOnReturn: false, fieldOnReturn: "",
+              dropped: 1, field: "", names: null },
+            { tag: "replaced after the return", clearBeforeLeaving: false, clearOnReturn: true, fieldOnReturn: "Iron",
+              dropped: 1, field: "", names: null },
+            { tag: "still the newest", clearBeforeLeaving: false, clearOnReturn: false, fieldOnReturn: "Iron",
+              dropped: 0, field: "Iron", names: ["Iron Valley"] }
+        ]
+    }
+
+    function test_lateSearchReplyAfterTheReturn(data) {
+        var droppedLine = "[GameList] 已忽略被新请求取代的回复 operation=page #"
+        function droppedLines() {
+            return harness.capturedMessages("info").filter(function(text) { return text.indexOf(droppedLine) === 0 })
+        }
+        tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
+        var window = createTemporaryObject(mainComponent, testCase)
+        var page = libraryOf(window)
+        compare(cards(page).length, 12)
+        harness.startMessageCapture()
+        fakeService.clearRequests()
+        fakeService.delayAnswers(pagePath, 60000)
+        child(page, "librarySearch").text = "Iron"
+        tryVerify(function() { return fakeService.requestsTo(pagePath).length === 1 }, 3000)
+        fakeService.clearFault(pagePath)
+        function clearSearch() {
+            child(page, "librarySearch").text = ""
+            tryVerify(function() { return fakeService.requestsTo(pagePath).length === 2 }, 3000)
+            tryVerify(function() { return gameListApi.loadedPageKeyword === "" && globalData.gameTotal === 12 }, 5000)
+        }
+        if (data.clearBeforeLeaving)
+            clearSearch()
+        leaveLibrary(window)
+        page = libraryOf(window)
+        expectControls(page, data.fieldOnReturn, "全部")
+        if (data.clearOnReturn)
+            clearSearch()
+
+        fakeService.answerDelayedNow()
+        // Idle once the held reply has been taken or dropped.
+        tryVerify(function() { return !gameListApi.busy }, 10000)
+        var expectedCount = data.names ? data.names.length : 12
+        tryVerify(function() { return cards(page).length === expectedCount }, 2000,
+                  "cards: " + JSON.stringify(cardNames(page)))
+        if (data.names)
+            compare(cardNames(page), data.names)
+        expectControls(page, data.field, "全部")
+        compare(gameListApi.loadedPageKeyword, data.field)
+        compare(droppedLines().length, data.dropped)
+        harness.stopMessageCapture()
+        waitForRendering(window.contentItem)
+        verify(harness.saveThemeScreenshots(window.contentItem, "window-games-tab-late-reply-" + data.tag.replace(/ /g, "-"),
+                                            window, "dawn"))
+    }
+
+    // The search shrinks the page from twelve cards to one without a word on
+    // the console.
     function test_searchAndChooseInTheWindow() {
+        failOnWarning(/.?/)
         tryVerify(function() { return globalData.gamePageLoaded && !gameListApi.busy }, 10000)
         var window = createTemporaryObject(mainComponent, testCase)
         waitForRendering(window.contentItem)
@@ -209,6 +294,7 @@ TestCase {
     }
 
     function test_emptySearchInTheWindow() {
+        failOnWarning(/.?/)
         tryVerify(function() { return !gameListApi.busy }, 10000)
         var window = createTemporaryObject(mainComponent, testCase)
         var page = libraryOf(window)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vessin
 import ".."
+import "qrc:/qt/qml/Vessin/Telemetry.js" as Telemetry
 
 // The looks of the home boost card in each state and theme: the start
 // button's gradient, border, glyph, label and opacity, the card's own
@@ -110,18 +111,18 @@ TestCase {
     }
 
     // The card over the window's backdrop, in its three looks and both themes.
+    // A card in the backdrop's theme, with the given properties besides.
+    function themedCard(backdrop, properties) {
+        var themed = {}
+        var tokens = ["ink", "ink2", "ink3", "ink4", "primary", "accent", "neon"]
+        tokens.forEach(function(token) { themed[token] = Qt.binding(function() { return backdrop[token] }) })
+        themed.dawn = Qt.binding(function() { return backdrop.lightMode })
+        return card(Object.assign(themed, properties || {}))
+    }
+
     function test_screenshots() {
         var backdrop = createTemporaryObject(backdropComponent, testCase)
-        var ctrl = card({
-            dawn: Qt.binding(function() { return backdrop.lightMode }),
-            ink: Qt.binding(function() { return backdrop.ink }),
-            ink2: Qt.binding(function() { return backdrop.ink2 }),
-            ink3: Qt.binding(function() { return backdrop.ink3 }),
-            ink4: Qt.binding(function() { return backdrop.ink4 }),
-            primary: Qt.binding(function() { return backdrop.primary }),
-            accent: Qt.binding(function() { return backdrop.accent }),
-            neon: Qt.binding(function() { return backdrop.neon })
-        })
+        var ctrl = themedCard(backdrop)
         var states = [{ name: "idle" }, { name: "starting", starting: true }, { name: "boosting", boosting: true }]
         testCase.visible = true
         for (var i = 0; i < states.length; ++i) {
@@ -130,6 +131,50 @@ TestCase {
             waitForRendering(backdrop)
             verify(harness.saveThemeScreenshots(backdrop, "boost-card-" + states[i].name, backdrop, "lightMode"))
         }
+        testCase.visible = false
+    }
+
+    // The widest rate texts keep their unit: the tile draws them whole, not
+    // elided, within its value line; a narrow one keeps its full size.
+    function test_widestRatesKeepTheirUnit_data() {
+        return [
+            { tag: "512 B/s", bytes: 512, text: "512 B/s" },
+            { tag: "1000 K/s", bytes: 1000 * 1024, text: "1000 K/s" },
+            { tag: "1021.5 K/s", bytes: 1021.5 * 1024, text: "1022 K/s" },
+            { tag: "1023.9 K/s", bytes: 1023.9 * 1024, text: "1024 K/s" },
+            { tag: "1023.9 M/s", bytes: 1023.9 * 1048576, text: "1024 M/s" }
+        ]
+    }
+
+    Component {
+        id: fullSizeValueComponent
+        Text {
+            font.pixelSize: 12
+            font.weight: 590
+        }
+    }
+
+    function test_widestRatesKeepTheirUnit(data) {
+        var rate = Telemetry.formatNetworkRate(data.bytes)
+        compare(rate, data.text)
+        var ctrl = card({ uploadRateText: rate, downloadRateText: "0 B/s" })
+        var value = child(child(ctrl, "uploadTile"), "value")
+        compare(value.text, "↑ " + rate)
+        verify(!value.truncated, "elided: " + value.text)
+        verify(value.paintedWidth <= value.width, value.paintedWidth + " in " + value.width)
+        var narrow = child(child(ctrl, "downloadTile"), "value")
+        var fullSize = createTemporaryObject(fullSizeValueComponent, testCase, { text: narrow.text })
+        compare(narrow.paintedWidth, fullSize.paintedWidth, "the narrow rate keeps its 12 px")
+    }
+
+    // The tiles at the widest rate beside a narrow one, in both themes.
+    function test_widestRatesScreenshots() {
+        var backdrop = createTemporaryObject(backdropComponent, testCase)
+        themedCard(backdrop, { uploadRateText: Telemetry.formatNetworkRate(1023.9 * 1024),
+                               downloadRateText: Telemetry.formatNetworkRate(512) })
+        testCase.visible = true
+        waitForRendering(backdrop)
+        verify(harness.saveThemeScreenshots(backdrop, "boost-card-widest-rate", backdrop, "lightMode"))
         testCase.visible = false
     }
 
