@@ -33,6 +33,22 @@ void logStartFailure(const QString &message)
     qWarning().noquote() << QStringLiteral("[Engine] vessin-server 启动失败：%1").arg(message);
 }
 
+// What befell the TUN device, as the failure and the log tell it.
+QString deviceLossText(NetworkDeviceWatch::Loss loss)
+{
+    switch (loss) {
+    case NetworkDeviceWatch::Loss::Down:
+        return QStringLiteral("已被停用");
+    case NetworkDeviceWatch::Loss::Renamed:
+        return QStringLiteral("已被重命名");
+    case NetworkDeviceWatch::Loss::AddressLost:
+        return QStringLiteral("已失去地址");
+    case NetworkDeviceWatch::Loss::Deleted:
+        break;
+    }
+    return QStringLiteral("已被删除");
+}
+
 } // namespace
 
 SingBoxManager::SingBoxManager(QObject *parent)
@@ -426,12 +442,13 @@ void SingBoxManager::workerProcessError(quint64 run, const QString &message)
     emit processError(message);
 }
 
-void SingBoxManager::workerDeviceLost(quint64 run, const QString &device)
+void SingBoxManager::workerDeviceLost(quint64 run, const QString &device, NetworkDeviceWatch::Loss loss)
 {
     if (!isLatestRun(run) || !m_running || m_stopAsked)
         return;
-    m_endReason = QStringLiteral("加速网卡 %1 已被删除，加速已中断").arg(device);
-    qWarning().noquote() << QStringLiteral("[Engine] 加速网卡已被删除，正在停止 vessin-server device=%1").arg(device);
+    const QString what = deviceLossText(loss);
+    m_endReason = QStringLiteral("加速网卡 %1 %2，加速已中断").arg(device, what);
+    qWarning().noquote() << QStringLiteral("[Engine] 加速网卡%1，正在停止 vessin-server device=%2").arg(what, device);
     cancelRun();
     // Not the user's stop: the exit that follows is reported with the reason.
     m_stopAsked = false;

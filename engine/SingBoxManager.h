@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QVariantList>
 
+#include "platform/NetworkDeviceWatch.h"
 #include "platform/RouteTable.h"
 
 #include <atomic>
@@ -128,7 +129,7 @@ private:
     void requestRun();
     void beginRouteInstall();
     void workerProcessError(quint64 run, const QString &message);
-    void workerDeviceLost(quint64 run, const QString &device);
+    void workerDeviceLost(quint64 run, const QString &device, NetworkDeviceWatch::Loss loss);
     void reportEngineEnd(int exitCode, QProcess::ExitStatus exitStatus);
     bool isLatestRun(quint64 run) const { return run == m_run; }
     // True while the controller still wants the engine of run (any thread).

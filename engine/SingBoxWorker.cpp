@@ -423,7 +423,8 @@ void SingBoxWorker::installGameRoutes(quint64 run, const QVariantList &ipList, c
 bool SingBoxWorker::watchDevice(quint64 run, const QString &device)
 {
     QString error;
-    switch (m_deviceWatch.start(device, [this, run, device] { onDeviceGone(run, device); }, &error)) {
+    const auto lost = [this, run, device](NetworkDeviceWatch::Loss loss) { onDeviceLost(run, device, loss); };
+    switch (m_deviceWatch.start(device, lost, &error)) {
     case NetworkDeviceWatch::Start::Watching:
         return true;
     case NetworkDeviceWatch::Start::NoDevice:
@@ -433,21 +434,23 @@ bool SingBoxWorker::watchDevice(quint64 run, const QString &device)
     case NetworkDeviceWatch::Start::Failed:
         break;
     }
-    qWarning().noquote() << QStringLiteral("[Engine] 无法监视加速网卡，网卡被删除时将无法察觉 device=%1 error=%2")
+    qWarning().noquote() << QStringLiteral("[Engine] 无法监视加速网卡，网卡失效时将无法察觉 device=%1 error=%2")
                                 .arg(device, error);
     return false;
 }
 
-void SingBoxWorker::onDeviceGone(quint64 run, const QString &device)
+void SingBoxWorker::onDeviceLost(quint64 run, const QString &device, NetworkDeviceWatch::Loss loss)
 {
-    // An engine that ends takes its device along: the device goes a moment
-    // before the process is reaped. Such an end is the engine's own, told by
-    // the finished handler; only a device gone under a live engine is lost.
+    // An engine that ends takes its device along: the device goes down, loses
+    // its address and goes a moment before the process is reaped. Such an end
+    // is the engine's own, told by the finished handler; only a device lost
+    // under a live engine is the device's loss.
     if (engineIdle() || m_engineProcess->waitForFinished(deviceEndGraceMilliseconds) || engineIdle())
         return;
     SingBoxManager *manager = m_manager;
     QMetaObject::invokeMethod(
-        manager, [manager, run, device] { manager->workerDeviceLost(run, device); }, Qt::QueuedConnection);
+        manager, [manager, run, device, loss] { manager->workerDeviceLost(run, device, loss); },
+        Qt::QueuedConnection);
 }
 
 void SingBoxWorker::setReachedRunning(quint64 run)

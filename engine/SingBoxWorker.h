@@ -76,7 +76,7 @@ private:
     void startDeferredRun();
     void holdEngine(ProcessHandle *slot, qint64 processId);
     bool watchDevice(quint64 run, const QString &device);
-    void onDeviceGone(quint64 run, const QString &device);
+    void onDeviceLost(quint64 run, const QString &device, NetworkDeviceWatch::Loss loss);
     void releaseEngine(ProcessHandle *slot);
 
     void reportStartFailure(quint64 run, const QString &message);

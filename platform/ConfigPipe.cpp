@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <cctype>
@@ -84,7 +86,23 @@ std::vector<std::string> candidateBases()
     return bases;
 }
 
-// A folder name that mkdtemp made from the pattern "vessin-XXXXXX".
+// Six letters or digits, as mkdtemp puts them for "XXXXXX".
+std::string randomFolderSuffix()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, 'X');
+    for (char &letter : suffix)
+        letter = letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))];
+    return suffix;
+}
+
+std::function<void(const QString &)> &folderMadeHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// A pipe folder's name: "vessin-" and six letters or digits.
 bool isPipeFolderName(const char *name)
 {
     static const std::string prefix = "vessin-";
@@ -128,12 +146,9 @@ public:
         release();
         int lastError = 0;
         for (const std::string &base : candidateBases()) {
-            std::string pattern = (base == "/" ? std::string() : base) + "/vessin-XXXXXX";
-            // mkdtemp makes the folder with mode 0700.
-            if (::mkdtemp(pattern.data()) && hold(pattern)) {
-                m_path = pattern;
+            m_path = makeHeldFolder(base == "/" ? std::string("/") : base + "/");
+            if (!m_path.empty())
                 return QString::fromStdString(m_path);
-            }
             lastError = errno;
         }
         if (errorCode)
@@ -141,14 +156,37 @@ public:
         return QString();
     }
 
-    std::string path()
+private:
+    // The folder is made under a name that no clean-up looks at, locked, and
+    // only then given its name among the pipe folders: a clean-up of another
+    // run never finds it unheld.
+    std::string makeHeldFolder(const std::string &prefix)
     {
-        QMutexLocker lock(&m_mutex);
-        return m_path;
+        std::string fresh = prefix + "vessin-new-XXXXXX";
+        // mkdtemp makes the folder with mode 0700.
+        if (!::mkdtemp(fresh.data()))
+            return {};
+        if (folderMadeHook())
+            folderMadeHook()(QString::fromStdString(fresh));
+        if (!hold(fresh)) {
+            ::rmdir(fresh.c_str());
+            return {};
+        }
+        std::string named;
+        int error = EEXIST;
+        for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+            named = prefix + "vessin-" + randomFolderSuffix();
+            error = ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        }
+        if (error == 0)
+            return named;
+        ::rmdir(fresh.c_str());
+        release();
+        errno = error;
+        return {};
     }
 
-private:
-    // Locks the folder just made; false when a clean-up took it away first.
+    // Locks the folder just made; false when it was taken away first.
     bool hold(const std::string &path)
     {
         m_lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -286,7 +324,6 @@ ConfigPipe::~ConfigPipe()
 QStringList ConfigPipe::removeLeftoverFolders()
 {
     QStringList removed;
-    const std::string own = privateFolder().path();
     for (const std::string &base : candidateBases()) {
         DIR *folder = ::opendir(base.c_str());
         if (!folder)
@@ -295,7 +332,8 @@ QStringList ConfigPipe::removeLeftoverFolders()
             if (!isPipeFolderName(entry->d_name))
                 continue;
             const std::string path = (base == "/" ? std::string() : base) + "/" + entry->d_name;
-            if (path == own || !isPrivateFolder(path))
+            // This process's own folder is held by its lock like any live run's.
+            if (!isPrivateFolder(path))
                 continue;
             const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (descriptor < 0)
@@ -309,6 +347,11 @@ QStringList ConfigPipe::removeLeftoverFolders()
         ::closedir(folder);
     }
     return removed;
+}
+
+void ConfigPipe::setFolderMadeHook(std::function<void(const QString &)> hook)
+{
+    folderMadeHook() = std::move(hook);
 }
 
 QString ConfigPipe::privateDirectory(int *errorCode)

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 class ProcessHandle;
 
 // A one-shot channel that hands the engine its configuration without the
@@ -68,6 +70,10 @@ public:
     // this process would make its own (a killed run cannot remove its folder);
     // the folder of a run still alive stays. Returns the folders removed.
     static QStringList removeLeftoverFolders();
+
+    // For tests: called with the path of each private folder the moment it is
+    // made, before this process holds it.
+    static void setFolderMadeHook(std::function<void(const QString &)> hook);
 
 private:
     bool openWriteEnd(int *errorCode);

@@ -22,6 +22,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// TMPDIR set to path while the object lives.
+class TemporaryFolderSetting
+{
+public:
+    explicit TemporaryFolderSetting(const QString &path)
+        : m_saved(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QFile::encodeName(path));
+    }
+    ~TemporaryFolderSetting()
+    {
+        if (m_saved.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_saved);
+    }
+
+private:
+    QByteArray m_saved;
+};
+
+} // namespace
+
 class ConfigPipeTest : public QObject
 {
     Q_OBJECT
@@ -42,6 +67,7 @@ private slots:
     void fifoPutInThePipesPlaceGetsNothing();
     void readerThatOpensButNeverReadsTimesOut();
     void onlyEmptyPipeFoldersOfEndedRunsAreRemoved();
+    void freshPipeFolderIsHeldFromItsMaking();
 
 private:
     // A reader process: the shell replaced by cat (so the reader is the process itself).
@@ -206,14 +232,7 @@ void ConfigPipeTest::onlyEmptyPipeFoldersOfEndedRunsAreRemoved()
     // Only the test's own folders are looked at: its private runtime folder
     // and a temporary folder of its own.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QByteArray temporary = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(m_work.path()));
-    const auto restore = qScopeGuard([&] {
-        if (temporary.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", temporary);
-    });
+    const TemporaryFolderSetting temporary(m_work.path());
     const QString own = ConfigPipe::privateDirectory();
     QVERIFY(own.startsWith(runtime + QStringLiteral("/vessin-")));
 
@@ -258,6 +277,36 @@ void ConfigPipeTest::onlyEmptyPipeFoldersOfEndedRunsAreRemoved()
     unlock.dismiss();
     QCOMPARE(ConfigPipe::removeLeftoverFolders(), QStringList{live});
     QVERIFY(QFileInfo(own).isDir());
+}
+
+// Another run's clean-up at the moment the folder has just been made finds
+// nothing to remove: the folder is this run's from its making on.
+void ConfigPipeTest::freshPipeFolderIsHeldFromItsMaking()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const TemporaryFolderSetting temporary(m_work.path());
+    // A fresh folder is made once the one in use has gone.
+    QVERIFY(QDir().rmdir(ConfigPipe::privateDirectory()));
+    QString made;
+    QStringList swept;
+    bool survived = false;
+    ConfigPipe::setFolderMadeHook([&](const QString &path) {
+        made = path;
+        swept = ConfigPipe::removeLeftoverFolders();
+        survived = QFileInfo(path).isDir();
+    });
+    const auto unhook = qScopeGuard([] { ConfigPipe::setFolderMadeHook(nullptr); });
+
+    ConfigPipe pipe;
+    int error = 0;
+    QVERIFY(pipe.create(&error));
+    QVERIFY(!made.isEmpty());
+    QVERIFY2(survived && !swept.contains(made), qPrintable(swept.join(' ')));
+    // The first place, not a fallback after the folder was taken away.
+    const QString folder = QFileInfo(pipe.path()).path();
+    QVERIFY2(folder.startsWith(runtime + QStringLiteral("/vessin-")), qPrintable(folder));
+    QVERIFY(!ConfigPipe::removeLeftoverFolders().contains(folder));
+    QVERIFY(QFileInfo(pipe.path()).exists());
 }
 
 QTEST_GUILESS_MAIN(ConfigPipeTest)

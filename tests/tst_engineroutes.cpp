@@ -4,6 +4,8 @@
 // the engine stand-in holds its TUN device.
 
 #include "engine/SingBoxManager.h"
+#include "engine/SingBoxWorker.h"
+#include "platform/NetworkDeviceWatch.h"
 #include "platform/RouteRequest.h"
 #include "support/EngineTestKit.h"
 #include "support/MessageCapture.h"
@@ -110,7 +112,10 @@ private slots:
     void userRoutesSurviveTheRun();
     void defaultNetworkLeavesTheDefaultRoute();
     void routeDeletedDuringTheRunGivesNoWarning();
-    void deletedTunDeviceEndsTheRunAsAFailure();
+    void lostTunDeviceEndsTheRunAsAFailure_data();
+    void lostTunDeviceEndsTheRunAsAFailure();
+    void harmlessDeviceChangesKeepTheRun_data();
+    void harmlessDeviceChangesKeepTheRun();
     void routesOfAKilledRunAreRemovedAndNothingElse();
     void startUpLeavesTheRoutesOfARunningEngine();
 
@@ -685,10 +690,27 @@ bool EngineRoutesTest::runHostUntilStarted(ProgramRun &host, const QString &addr
            && host.waitForLog(QStringLiteral("[EngineHost] started"));
 }
 
-// Deleted while the game runs through it, the device takes the routes along:
-// the engine is ended and its end told as a failure, not as the user's stop.
-void EngineRoutesTest::deletedTunDeviceEndsTheRunAsAFailure()
+void EngineRoutesTest::lostTunDeviceEndsTheRunAsAFailure_data()
 {
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QString>("what");
+
+    QTest::newRow("deleted") << QStringList{"link", "delete", tunDevice} << QStringLiteral("已被删除");
+    QTest::newRow("set down") << QStringList{"link", "set", tunDevice, "down"} << QStringLiteral("已被停用");
+    QTest::newRow("renamed") << QStringList{"link", "set", tunDevice, "name", "vessin-moved"}
+                             << QStringLiteral("已被重命名");
+    QTest::newRow("address removed") << QStringList{"address", "delete", "172.19.0.1/30", "dev", tunDevice}
+                                     << QStringLiteral("已失去地址");
+}
+
+// Deleted, set down or stripped of its address while the game runs through
+// it, the device takes the routes along; renamed, it no longer is the device
+// the run set up. Either way the engine is ended and its end told as a
+// failure, not as the user's stop.
+void EngineRoutesTest::lostTunDeviceEndsTheRunAsAFailure()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QString, what);
     REQUIRE_NAMESPACE();
     auto manager = makeManager();
     SignalLog log(manager.get());
@@ -698,16 +720,47 @@ void EngineRoutesTest::deletedTunDeviceEndsTheRunAsAFailure()
     const qint64 engine = startsOf(m_workspace.record(), "run").first().pid;
 
     bool ok = false;
-    const QString output = runIp({"link", "delete", tunDevice}, &ok);
+    const QString output = runIp(change, &ok);
     QVERIFY2(ok, qPrintable(output));
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
-    QCOMPARE(log.engineFailures, QStringList{QStringLiteral("加速网卡 Microsoft-Wi-Fi 已被删除，加速已中断")});
+    QCOMPARE(log.engineFailures, QStringList{QStringLiteral("加速网卡 Microsoft-Wi-Fi %1，加速已中断").arg(what)});
     QCOMPARE(manager->lastError(), log.engineFailures.first());
     QVERIFY(!manager->isRunning());
     QVERIFY(!processAlive(engine));
     QCOMPARE(eventsNamed(m_workspace.record(), "SIGTERM").size(), 1);
     QVERIFY(messages.matching(QStringLiteral("[Engine]"))
-                .contains(QStringLiteral("[Engine] 加速网卡已被删除，正在停止 vessin-server device=Microsoft-Wi-Fi")));
+                .contains(QStringLiteral("[Engine] 加速网卡%1，正在停止 vessin-server device=Microsoft-Wi-Fi").arg(what)));
+    QVERIFY2(!table().join('\n').contains(QStringLiteral("via 172.19.0.1")), qPrintable(table().join('\n')));
+}
+
+void EngineRoutesTest::harmlessDeviceChangesKeepTheRun_data()
+{
+    QTest::addColumn<QStringList>("change");
+
+    QTest::newRow("address added") << QStringList{"address", "add", "10.77.0.1/24", "dev", tunDevice};
+    QTest::newRow("mtu changed") << QStringList{"link", "set", tunDevice, "mtu", "1400"};
+}
+
+// A start, which brings the device up, and then changes of the device that
+// take no route away leave the run as it is.
+void EngineRoutesTest::harmlessDeviceChangesKeepTheRun()
+{
+    QFETCH(QStringList, change);
+    REQUIRE_NAMESPACE();
+    auto manager = makeManager();
+    SignalLog log(manager.get());
+    QVERIFY(startAndWaitUntilRunning(manager.get(), &log, {"203.0.113.7"}));
+    bool ok = false;
+    const QString output = runIp(change, &ok);
+    QVERIFY2(ok, qPrintable(output));
+    // Longer than a loss takes to be told.
+    QTest::qWait(NetworkDeviceWatch::settleMilliseconds + SingBoxWorker::deviceEndGraceMilliseconds + 500);
+    QVERIFY(log.engineFailures.isEmpty());
+    QVERIFY(manager->isRunning());
+    QCOMPARE(log.count("stopped"), 0);
+    QCOMPARE(deviceFor("203.0.113.7"), tunDevice);
+    manager->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
 // A run killed outright leaves its routes on a device that outlives it; the
