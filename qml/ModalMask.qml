@@ -6,12 +6,9 @@ import QtQuick
 // dialog, one inside it (its edge included) changes nothing. The dialogs are
 // the sheet's children, declared by the host after this click area.
 //
-// Nothing beneath the sheet takes keys or hover while it is shown. The sheet
-// holds the keyboard focus unless a control of a dialog has it, and when the
-// last dialog closes the focus goes back to where it was before the first
-// one opened. This follows the window's focus, not the dialogs, so it holds
-// for a dialog built on its first opening and for one that focuses a field
-// of its own, whichever comes first.
+// Nothing beneath the sheet takes keys or hover while it is shown: its focus
+// hold keeps the keyboard focus on the sheet, and when the last dialog closes
+// gives it back to where it was before the first one opened.
 Rectangle {
     id: root
 
@@ -22,12 +19,6 @@ Rectangle {
     // The cards that a click must miss to close their dialog.
     property Item nodeCard: null
     property Item logCard: null
-    // The focus item outside the sheet when the first dialog opened, and the
-    // last one inside it while dialogs are open.
-    property Item focusBeneath: null
-    property Item focusWithin: null
-    // From the first dialog's opening until the focus has gone back.
-    property bool holdingFocus: false
 
     signal nodeDialogDismissed()
     signal loginDialogDismissed()
@@ -37,89 +28,12 @@ Rectangle {
     color: lightMode ? "#52000000" : "#85000000"
     border.width: 0
 
+    // Keys that a dialog's control leaves go no further either.
     Keys.onPressed: event => event.accepted = true
     Keys.onReleased: event => event.accepted = true
 
-    function holds(item) {
-        for (var candidate = item; candidate; candidate = candidate.parent) {
-            if (candidate === root)
-                return true
-        }
-        return false
-    }
-
-    function takeFocus() {
-        holdingFocus = true
-        var focused = root.Window.activeFocusItem
-        if (holds(focused)) {
-            focusWithin = focused
-            return
-        }
-        if (focused)
-            focusBeneath = focused
-        focusWithin = null
-        root.forceActiveFocus()
-    }
-
-    function giveFocusBack() {
-        var target = focusBeneath
-        focusWithin = null
-        holdingFocus = false
-        if (target && target.visible && target.enabled)
-            target.forceActiveFocus()
-        else if (root.Window.contentItem)
-            root.Window.contentItem.forceActiveFocus()
-    }
-
-    // Every change of the window's focus item: a move out of the open sheet
-    // (Tab, or a control beneath asking for it) comes back; a hidden dialog
-    // keeps no focus.
-    function followFocus() {
-        var focused = root.Window.activeFocusItem
-        if (!focused)
-            return
-        var inside = holds(focused)
-        if (visible && inside) {
-            focusWithin = focused
-        } else if (visible) {
-            if (focusWithin && focusWithin.visible && focusWithin.enabled && holds(focusWithin))
-                focusWithin.forceActiveFocus()
-            else
-                root.forceActiveFocus()
-        } else if (inside) {
-            // A dialog may be built, and focus its field, just before the
-            // sheet shows for it: decide once the opening has run its course.
-            hiddenFocusCheck.restart()
-        } else if (!holdingFocus) {
-            // While the sheet hides, the focus its field loses lands on the
-            // window for a moment before it goes back: that is not where it was.
-            focusBeneath = focused
-        }
-    }
-
-    function releaseHiddenFocus() {
-        if (!visible && holds(root.Window.activeFocusItem))
-            giveFocusBack()
-    }
-
-    onVisibleChanged: {
-        if (visible)
-            takeFocus()
-        else if (holdingFocus)
-            giveFocusBack()
-    }
-
-    Timer {
-        id: hiddenFocusCheck
-        interval: 0
-        onTriggered: root.releaseHiddenFocus()
-    }
-
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            root.followFocus()
-        }
+    FocusHold {
+        objectName: "focusHold"
     }
 
     function outside(card, x, y) {

@@ -40,6 +40,7 @@ DialogMask {
     }
 
     z: 70
+    dialog: root
     color: lightMode ? "#66000000" : "#92000000"
 
     GlassCard {

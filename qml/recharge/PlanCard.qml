@@ -33,6 +33,9 @@ GlassCard {
     // few characters there (six plans in a row) puts them under the price, across the card.
     readonly property bool compact: width - 190 < 48
     readonly property real textWidth: compact ? width - 68 : width - 190
+    // The name may run on up to the price, so that the part of it that tells plans apart
+    // (the region at its end) is seen; a name longer still takes a second line.
+    readonly property real nameWidth: compact ? textWidth : priceColumn.x + priceRow.x - 10 - textColumn.x
     readonly property real bottomMargin: 14
     // The benefit rows that fit above the bottom margin; the rest are left out, so that no row
     // is drawn over the edge of the card or across the next section.
@@ -79,12 +82,14 @@ GlassCard {
 
         Text {
             objectName: "planName"
-            width: parent.width
+            width: root.nameWidth
             text: Logic.productName(root.product, root.purchaseMode)
             textFormat: Text.PlainText
             color: root.ink
             font.pixelSize: 14
             font.weight: 590
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
 
@@ -184,6 +189,7 @@ GlassCard {
         width: 108
 
         Row {
+            id: priceRow
             anchors.right: parent.right
             spacing: 2
 

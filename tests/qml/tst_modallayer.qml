@@ -308,6 +308,48 @@ TestCase {
         compare(search.text, "ad")
     }
 
+    // The run log opened from the title bar over a shop dialog: the two layers
+    // hold the keys in turn, and the focus goes back to the shop's field beneath
+    // once both have closed, in either order.
+    function test_keysUnderAWindowDialogOverAShopDialog_data() {
+        return [
+            { tag: "run log closed first", closing: ["logDialog", "ordersOpened"] },
+            { tag: "shop dialog closed first", closing: ["ordersOpened", "logDialog"] }
+        ]
+    }
+
+    function test_keysUnderAWindowDialogOverAShopDialog(data) {
+        window.tab = "vip"
+        var loader = item("vipPageLoader")
+        tryCompare(loader, "status", Loader.Ready, 10000)
+        var page = loader.item
+        waitForRendering(window.contentItem)
+        clickItem(child(page, "modeCell_group"))
+        var method = child(page, "groupMethodSelector/methodCell_leader")
+        verify(waitForItemPolished(method.parent, 10000))
+        clickItem(method)
+        var field = child(page, "codeInput")
+        waitForRendering(window.contentItem)
+        clickItem(field)
+        keyClick("A")
+        compare(field.text, "A")
+
+        page.ordersOpened = true
+        window.logDialog = true
+        waitForRendering(window.contentItem)
+        keyClick("B")
+        keyClick(Qt.Key_Tab)
+        var owners = { logDialog: window, ordersOpened: page }
+        owners[data.closing[0]][data.closing[0]] = false
+        keyClick("C")
+        compare(field.text, "A")
+        verify(!field.activeFocus, "the layer still shown holds the keys")
+        owners[data.closing[1]][data.closing[1]] = false
+        verify(field.activeFocus, "the focus is back in the field beneath")
+        keyClick("D")
+        compare(field.text, "AD")
+    }
+
     // After a sign-in the modal closes with its fields cleared: typed keys
     // go back to the field beneath, none to the hidden phone or password field.
     function test_signInLeavesNoKeysInItsFields() {

@@ -426,6 +426,63 @@ Item {
             page[data.flag] = false
         }
 
+        // Keys typed while shades are shown edit nothing beneath them, Tab included; the focus
+        // goes back to the field beneath once the last one closes, in whatever order they close.
+        function test_shadesHoldTheKeys_data() {
+            return [
+                { tag: "order history", open: ["ordersOpened"] },
+                { tag: "leader centre", open: ["leaderOpened"] },
+                { tag: "leader centre, typed into its own code field", open: ["leaderOpened"],
+                  layer: "leaderCenter", tab: "tab_join", field: "teamCodeInput" },
+                { tag: "group dialog", open: ["groupDetailOpened"] },
+                { tag: "payment dialog", open: ["paymentOpened"] },
+                { tag: "payment over the order history", open: ["ordersOpened", "paymentOpened"] },
+                { tag: "order history closed under the payment dialog", open: ["ordersOpened", "paymentOpened"],
+                  lowerClosesFirst: true }
+            ]
+        }
+
+        function test_shadesHoldTheKeys(data) {
+            var host = createHost()
+            var page = host.page
+            mouseClick(item(host, "modeCell_group"))
+            mouseClick(Kit.laidOut(testCase, findChild(item(host, "groupMethodSelector"), "methodCell_leader")))
+            var field = Kit.laidOut(testCase, item(host, "codeInput"))
+            waitForRendering(host)
+            mouseClick(field)
+            for (var c = 0; c < 4; ++c)
+                keyClick("TAE8"[c])
+            compare(field.text, "TAE8")
+            for (var i = 0; i < data.open.length; ++i)
+                page[data.open[i]] = true
+            waitForRendering(host)
+            verify(!field.activeFocus, "the field beneath lost the focus")
+            var own = null
+            if (data.field) {
+                var layer = item(host, data.layer)
+                mouseClick(Kit.laidOut(testCase, findChild(layer, data.tab)))
+                own = Kit.laidOut(testCase, findChild(layer, data.field))
+                mouseClick(own)
+                verify(own.activeFocus, "a field of the dialog takes the focus")
+            }
+            keyClick("Y")
+            keyClick(Qt.Key_Tab)
+            keyClick("Z")
+            keyClick(Qt.Key_Backspace)
+            compare(field.text, "TAE8")
+            verify(!field.activeFocus, "Tab leaves the focus with the shades")
+            if (own)
+                compare(own.text.charAt(0), "Y")
+
+            var closing = data.lowerClosesFirst ? data.open : data.open.slice().reverse()
+            for (var j = 0; j < closing.length; ++j) {
+                page[closing[j]] = false
+                keyClick("W")
+                compare(field.text, j + 1 < closing.length ? "TAE8" : "TAE8W", closing[j] + " closed")
+            }
+            verify(field.activeFocus, "the focus is back in the field beneath")
+        }
+
         // The payment session and the dialogs belong to the account that opened them:
         // signing out as the window's account menu does ends the session and closes every
         // shop dialog, and nothing of that order is asked for after the next sign-in.
