@@ -726,10 +726,9 @@ void GlobalData::restoreGameRouteSelections()
 
 void GlobalData::warnAboutStorage(const QString &message)
 {
-    if (message.isEmpty() || m_storageWarningsGiven.contains(message))
+    if (message.isEmpty() || m_storageWarnings.contains(message))
         return;
-    m_storageWarningsGiven.insert(message);
-    m_storageWarning = message;
+    m_storageWarnings.append(message);
     emit storageWarningChanged();
 }
 

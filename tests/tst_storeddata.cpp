@@ -1,14 +1,16 @@
 // What the program stores, in real files of a temporary home: the settings
 // store, its folder and the data files are never written through a link or
 // into another user's file, a settings folder open to other users holds no
-// settings and no key, what the program writes is for its owner only, and the
-// runtime log keeps every line of a run that is killed outright. The program
-// runs as a child process (the settings place is checked once per process);
-// the data files are saved by the store in this process.
+// settings and no key, the window hears of every place it leaves alone, what
+// the program writes is for its owner only, and the runtime log keeps every
+// line of a run that is killed outright. The program runs as a child process
+// (the places are checked once per process, at its start); the data files are
+// saved by the store in this process.
 
 #include "core/GlobalData.h"
 #include "fakeservice/FakeService.h"
 #include "support/MessageCapture.h"
+#include "support/ProgramDriver.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +33,7 @@ constexpr uid_t otherUser = 4242;
 
 const QString settingsWarning = QStringLiteral("[Data] 设置保存位置不安全，本次运行不读取也不保存设置");
 const QString dataFileWarning = QStringLiteral("本地数据文件不安全，最近加速的游戏和线路选择本次不会保存");
+const QString settingsNotKept = QStringLiteral("设置保存位置不安全，本次运行的设置和登录信息不会保存");
 
 QString configFolder(const QString &home)
 {
@@ -69,6 +73,37 @@ QStringList serviceEnvironment(const FakeService &fake)
 {
     return {QStringLiteral("VESSIN_API_BASE_URL=") + fake.baseUrl().toString()};
 }
+
+// The program with the end-to-end driver in it, which reads its window.
+struct DrivenRun
+{
+    DrivenRun(const QString &home, const FakeService &fake)
+        : ui(home + QStringLiteral("/runtime/e2e-driver.sock")), run(home, ui.environment() + serviceEnvironment(fake))
+    {
+    }
+
+    // Started, with the catalogue page loaded.
+    bool start() { return run.start() && ui.connect() && run.waitForLog(QStringLiteral("op=page success=true")); }
+
+    QStringList storageWarnings()
+    {
+        QStringList texts;
+        for (const QJsonValue &text : ui.get(ProgramDriver::context(QStringLiteral("globalData")),
+                                             QStringLiteral("storageWarnings"))
+                                          .toArray())
+            texts << text.toString();
+        return texts;
+    }
+
+    // Waits until the window has shown that many of the storage warnings.
+    bool waitUntilShown(int warnings)
+    {
+        return ui.waitFor(QStringLiteral("window"), QStringLiteral("storageWarningsShown"), warnings);
+    }
+
+    ProgramDriver ui;
+    ProgramRun run;
+};
 
 // Waits until the run has loaded the catalogue and cached the public shop
 // entry in the settings (what it writes at every start), then ends it.
@@ -254,6 +289,37 @@ private Q_SLOTS:
         QVERIFY(contentOf(recent).contains("owner-only"));
         QCOMPARE(modeOf(recent), mode_t(0600));
         QCOMPARE(modeOf(dataFolder(home) + QStringLiteral("/game_route_selections.json")), mode_t(0600));
+    }
+
+    // ---- the window told ----
+
+    void everyStartupWarningReachesTheWindow_data()
+    {
+        QTest::addColumn<QString>("dataPlace");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("settings file and a data file links")
+            << "file" << QStringList{settingsNotKept, dataFileWarning};
+    }
+
+    // Both places refused at the start: the window shows each warning in
+    // turn, the settings first.
+    void everyStartupWarningReachesTheWindow()
+    {
+        QFETCH(QString, dataPlace);
+        QFETCH(QStringList, warnings);
+        const QString home = TestEnvironment::freshHome();
+        QVERIFY(writeFile(home + QStringLiteral("/elsewhere/planted.conf"), "[General]\n"));
+        QVERIFY(writeFile(home + QStringLiteral("/elsewhere/recent_boosted_game.json"), R"({"id":"planted"})"));
+        QVERIFY(makeLink(home + QStringLiteral("/elsewhere/planted.conf"), settingsFile(home)));
+        if (dataPlace == QLatin1String("file"))
+            QVERIFY(makeLink(home + QStringLiteral("/elsewhere/recent_boosted_game.json"),
+                             dataFolder(home) + QStringLiteral("/recent_boosted_game.json")));
+
+        DrivenRun program(home, m_fake);
+        QVERIFY2(program.start(), qPrintable(program.run.log()));
+        QCOMPARE(program.storageWarnings(), warnings);
+        QVERIFY2(program.waitUntilShown(warnings.size()), qPrintable(program.ui.lastError()));
+        QVERIFY(program.run.terminate());
     }
 
     // ---- the runtime log ----
