@@ -87,7 +87,8 @@ class GlobalData : public QObject
 
 public:
     // The one store of the process, made on the first call. Organisation and
-    // application names must be set before that call (the settings store uses them).
+    // application names must be set before that call (the settings store uses
+    // them), and the start-up's checks of the settings and data places run.
     static GlobalData *instance();
 
     ~GlobalData() override;
@@ -235,7 +236,7 @@ private:
     Q_DISABLE_COPY_MOVE(GlobalData)
 
     void refuseDataFile(const QString &path, const QString &problem);
-    bool openDataFile(QFile &file, const QString &path);
+    bool openDataFile(QFile &file, const QString &name);
     void restoreRecentBoostedGame();
     void restoreGameRouteSelections();
     void restorePublicPurchaseEntry();
