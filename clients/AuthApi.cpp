@@ -15,6 +15,9 @@ namespace {
 
 constexpr int maximumDeviceIdLength = 128;
 
+const QString kSignInNotKept = QStringLiteral("登录信息无法保存，下次启动需要重新登录");
+const QString kSignInLost = QStringLiteral("已保存的登录信息无法读取，请重新登录");
+
 QString newDeviceId()
 {
     return QStringLiteral("vessin-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -151,9 +154,14 @@ void AuthApi::refreshToken()
 {
     if (!autoLoginEnabled())
         return;
-    const QString token = storedText(store()->settingsTokenKey());
-    if (token.isEmpty())
+    const QString stored = m_settings.value(store()->settingsTokenKey()).toString();
+    if (stored.isEmpty())
         return;
+    const QString token = DataProtection::unprotect(stored);
+    if (token.isEmpty()) {
+        reportLostSignIn();
+        return;
+    }
     const QString phone = m_settings.value(store()->settingsPhoneKey()).toString();
     send(store()->operationRefresh(), store()->passportSmsRefreshPath(), QJsonObject{{QStringLiteral("token"), token}},
          true, phone, QString());
@@ -301,10 +309,14 @@ void AuthApi::saveSession(const QString &phone, const QJsonObject &data)
     }
     // The log alone would leave the user wondering at the next start.
     if (!kept)
-        store()->warnAboutStorage(QStringLiteral("登录信息无法保存，下次启动需要重新登录"));
+        store()->warnAboutStorage(kSignInNotKept);
 }
 
-QString AuthApi::storedText(const QString &key) const
+// The remembered sign-in cannot be opened any more (its key was replaced, is
+// damaged or may not be used): the user starts signed out and is told why.
+void AuthApi::reportLostSignIn()
 {
-    return DataProtection::unprotect(m_settings.value(key).toString());
+    qWarning().noquote() << QStringLiteral("[Auth] 已保存的登录信息无法解开，需要重新登录 key=%1")
+                                .arg(DataProtection::keyFilePath());
+    store()->warnAboutStorage(kSignInLost);
 }

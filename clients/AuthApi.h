@@ -71,7 +71,7 @@ private:
                         const QVariantMap &response, const QString &errorMessage);
     void handleSignIn(const QString &operation, const RequestMeta &meta, const QVariantMap &response);
     void saveSession(const QString &phone, const QJsonObject &data);
-    QString storedText(const QString &key) const;
+    void reportLostSignIn();
 
     QSettings m_settings;
     ServiceBaseUrl m_baseUrl;

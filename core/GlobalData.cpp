@@ -1,24 +1,21 @@
 #include "GlobalData.h"
 
+#include "DataLocation.h"
 #include "PurchasePlanPreparation.h"
 #include "SettingsLocation.h"
 
-#include "platform/OwnedPath.h"
-
+#include "platform/OwnedFolder.h"
 #include "platform/PlatformTexts.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QtDebug>
 
@@ -31,6 +28,7 @@ const QString kGameRouteSelectionsFileName = QStringLiteral("game_route_selectio
 const QString kPublicPurchaseEntryCache = QStringLiteral("data/public_purchase_entry");
 const QString kSettingsNotKept = QStringLiteral("设置保存位置不安全，本次运行的设置和登录信息不会保存");
 const QString kDataFileLeftAlone = QStringLiteral("本地数据文件不安全，最近加速的游戏和线路选择本次不会保存");
+const QString kDataNotKept = QStringLiteral("数据保存位置不安全，本次运行的运行日志、最近加速的游戏和线路选择不会保存");
 // A saved record is a few hundred bytes; anything near this is not ours.
 constexpr qint64 kMaximumRecentGameFileSize = 1024 * 1024;
 
@@ -97,24 +95,9 @@ int productCount(const QVariantMap &prepared, const QString &mode)
     return listSize(prepared, mode, QStringLiteral("products"));
 }
 
-QString stateDirectory()
+QString dataFilePath(const QString &name)
 {
-    QString directory = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (directory.isEmpty())
-        directory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (directory.isEmpty())
-        directory = QDir::homePath() + QStringLiteral("/.vessin");
-    return directory;
-}
-
-QString recentBoostedGameFilePath()
-{
-    return QDir(stateDirectory()).filePath(kRecentBoostedGameFileName);
-}
-
-QString gameRouteSelectionsFilePath()
-{
-    return QDir(stateDirectory()).filePath(kGameRouteSelectionsFileName);
+    return QDir(DataLocation::folderPath()).filePath(name);
 }
 
 // The object a JSON text holds; nullopt when the text is not JSON or holds no
@@ -132,34 +115,44 @@ std::optional<QJsonObject> parsedJsonObject(const QByteArray &text, QString *pro
 
 struct JsonFileWrite
 {
-    enum Outcome { Written, Refused, OpenFailed, CommitFailed };
+    enum Outcome { Written, Skipped, Refused, OpenFailed, CommitFailed };
     Outcome outcome = Written;
     QString error;
 };
 
-// Replaces the file atomically: either the whole new content is in place, or the
-// old content is untouched. A link or another user's file at the path is left
-// alone (the save file would write to the link's target). The file is mode 0600.
-JsonFileWrite writeJsonFile(const QString &path, const QJsonObject &object)
+QString folderProblem(const OwnedFolder &folder)
 {
-    if (const QString problem = OwnedPath::fileProblem(path); !problem.isEmpty())
-        return {JsonFileWrite::Refused, problem};
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {JsonFileWrite::OpenFailed, file.errorString()};
-    // The save file takes over the mode of the file it replaces; set it before the content.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    // The write is buffered: check the flush too, since commit() (at least in Qt 6.4)
-    // misses a failure of the final flush and would replace the file with a short one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return {JsonFileWrite::CommitFailed, error};
+    return QStringLiteral("folder %1: %2").arg(DataLocation::folderPath(), folder.problem());
+}
+
+// Replaces the data file of that name atomically: either the whole new content
+// is in place, or the old content is untouched. A data folder or a file in it
+// that is a link or another user's is left alone. The file is mode 0600.
+JsonFileWrite writeJsonFile(const QString &name, const QJsonObject &object)
+{
+    // The start-up refused the folder and has said so: nothing is kept this run.
+    if (DataLocation::isRefused())
+        return {JsonFileWrite::Skipped, {}};
+    OwnedFolder folder;
+    switch (folder.open(DataLocation::folderPath(), OwnedFolder::Missing::Make)) {
+    case OwnedFolder::Status::Unsafe:
+        return {JsonFileWrite::Refused, folderProblem(folder)};
+    case OwnedFolder::Status::Unavailable:
+        return {JsonFileWrite::OpenFailed, folder.problem()};
+    case OwnedFolder::Status::Usable:
+        break;
     }
-    if (!file.commit())
-        return {JsonFileWrite::CommitFailed, file.errorString()};
+    if (const QString problem = folder.fileProblem(name); !problem.isEmpty())
+        return {JsonFileWrite::Refused, problem};
+    QString error;
+    switch (folder.replaceFile(name, QJsonDocument(object).toJson(QJsonDocument::Indented), &error)) {
+    case OwnedFolder::Replacement::NotOpened:
+        return {JsonFileWrite::OpenFailed, error};
+    case OwnedFolder::Replacement::NotCommitted:
+        return {JsonFileWrite::CommitFailed, error};
+    case OwnedFolder::Replacement::Replaced:
+        break;
+    }
     return {};
 }
 
@@ -167,13 +160,8 @@ JsonFileWrite writeJsonFile(const QString &path, const QJsonObject &object)
 
 GlobalData *GlobalData::instance()
 {
-    static GlobalData *const store = [] {
-        // Before the first settings object of the process, which is the store's own.
-        SettingsLocation::prepare();
-        static GlobalData made;
-        return &made;
-    }();
-    return store;
+    static GlobalData store;
+    return &store;
 }
 
 GlobalData::GlobalData(QObject *parent)
@@ -182,6 +170,8 @@ GlobalData::GlobalData(QObject *parent)
 {
     if (!SettingsLocation::isPersistent())
         warnAboutStorage(kSettingsNotKept);
+    if (DataLocation::isRefused())
+        warnAboutStorage(kDataNotKept);
     m_nodeConfigAesKeyBase64 = m_settings.value(nodeConfigAesKeySettingsKey()).toString();
     restoreRecentBoostedGame();
     restoreGameRouteSelections();
@@ -585,8 +575,10 @@ void GlobalData::saveRecentBoostedGame(const QVariantMap &game)
             record.insert(key, found.value());
     }
 
-    const QString path = recentBoostedGameFilePath();
-    const JsonFileWrite written = writeJsonFile(path, QJsonObject::fromVariantMap(record));
+    const QString path = dataFilePath(kRecentBoostedGameFileName);
+    const JsonFileWrite written = writeJsonFile(kRecentBoostedGameFileName, QJsonObject::fromVariantMap(record));
+    if (written.outcome == JsonFileWrite::Skipped)
+        return;
     if (written.outcome == JsonFileWrite::Refused) {
         refuseDataFile(path, written.error);
         return;
@@ -624,8 +616,10 @@ void GlobalData::saveGameRouteSelection(const QString &gameId, const QString &ro
     for (auto it = updated.constBegin(); it != updated.constEnd(); ++it)
         object.insert(it.key(), it.value());
 
-    const QString path = gameRouteSelectionsFilePath();
-    const JsonFileWrite written = writeJsonFile(path, object);
+    const QString path = dataFilePath(kGameRouteSelectionsFileName);
+    const JsonFileWrite written = writeJsonFile(kGameRouteSelectionsFileName, object);
+    if (written.outcome == JsonFileWrite::Skipped)
+        return;
     if (written.outcome == JsonFileWrite::Refused) {
         refuseDataFile(path, written.error);
         return;
@@ -651,27 +645,40 @@ QString GlobalData::savedGameRouteSelection(const QString &gameId) const
     return m_gameRouteSelections.value(gameId.trimmed());
 }
 
-// A data file that is a link or another user's is neither read nor written.
+// A data file (or its folder) that is a link or another user's is neither read nor written.
 void GlobalData::refuseDataFile(const QString &path, const QString &problem)
 {
     qWarning().noquote() << QStringLiteral("[Data] 本地数据文件不安全，已跳过读写 path=%1 reason=%2").arg(path, problem);
     warnAboutStorage(kDataFileLeftAlone);
 }
 
-bool GlobalData::openDataFile(QFile &file, const QString &path)
+bool GlobalData::openDataFile(QFile &file, const QString &name)
 {
-    if (const QString problem = OwnedPath::fileProblem(path); !problem.isEmpty()) {
-        refuseDataFile(path, problem);
+    // The start-up refused the folder and has said so.
+    if (DataLocation::isRefused())
+        return false;
+    OwnedFolder folder;
+    switch (folder.open(DataLocation::folderPath(), OwnedFolder::Missing::Leave)) {
+    case OwnedFolder::Status::Unsafe:
+        refuseDataFile(dataFilePath(name), folderProblem(folder));
+        return false;
+    case OwnedFolder::Status::Unavailable:
+        return false; // nothing saved yet
+    case OwnedFolder::Status::Usable:
+        break;
+    }
+    if (const QString problem = folder.fileProblem(name); !problem.isEmpty()) {
+        refuseDataFile(dataFilePath(name), problem);
         return false;
     }
-    return OwnedPath::openForReading(file, path);
+    return folder.openForReading(file, name);
 }
 
 void GlobalData::restoreRecentBoostedGame()
 {
-    const QString path = recentBoostedGameFilePath();
+    const QString path = dataFilePath(kRecentBoostedGameFileName);
     QFile file;
-    if (!openDataFile(file, path))
+    if (!openDataFile(file, kRecentBoostedGameFileName))
         return;
     const QByteArray content = file.read(kMaximumRecentGameFileSize + 1);
     if (content.size() > kMaximumRecentGameFileSize) {
@@ -699,9 +706,9 @@ void GlobalData::restoreRecentBoostedGame()
 
 void GlobalData::restoreGameRouteSelections()
 {
-    const QString path = gameRouteSelectionsFilePath();
+    const QString path = dataFilePath(kGameRouteSelectionsFileName);
     QFile file;
-    if (!openDataFile(file, path))
+    if (!openDataFile(file, kGameRouteSelectionsFileName))
         return;
     QString problem;
     const auto parsed = parsedJsonObject(file.readAll(), &problem);
@@ -726,10 +733,9 @@ void GlobalData::restoreGameRouteSelections()
 
 void GlobalData::warnAboutStorage(const QString &message)
 {
-    if (message.isEmpty() || m_storageWarningsGiven.contains(message))
+    if (message.isEmpty() || m_storageWarnings.contains(message))
         return;
-    m_storageWarningsGiven.insert(message);
-    m_storageWarning = message;
+    m_storageWarnings.append(message);
     emit storageWarningChanged();
 }
 

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -84,10 +83,12 @@ class GlobalData : public QObject
     Q_PROPERTY(QVariantList leaderTeams READ leaderTeams NOTIFY leaderTeamsChanged)
     Q_PROPERTY(QVariantMap leaderTeamDetail READ leaderTeamDetail NOTIFY leaderTeamDetailChanged)
     Q_PROPERTY(QString storageWarning READ storageWarning NOTIFY storageWarningChanged)
+    Q_PROPERTY(QStringList storageWarnings READ storageWarnings NOTIFY storageWarningChanged)
 
 public:
     // The one store of the process, made on the first call. Organisation and
-    // application names must be set before that call (the settings store uses them).
+    // application names must be set before that call (the settings store uses
+    // them), and the start-up's checks of the settings and data places run.
     static GlobalData *instance();
 
     ~GlobalData() override;
@@ -166,7 +167,9 @@ public:
     QVariantMap leaderTeamDetail() const { return m_leaderTeamDetail; }
     // The latest warning for the user that something will not be kept (or was
     // left alone); empty while there is none.
-    QString storageWarning() const { return m_storageWarning; }
+    QString storageWarning() const { return m_storageWarnings.isEmpty() ? QString() : m_storageWarnings.constLast(); }
+    // Every such warning of this run, each once, in the order they came.
+    QStringList storageWarnings() const { return m_storageWarnings; }
 
     // The known game of that id (as text), or nothing: a lookup that reads one
     // record however long the catalogue is.
@@ -233,7 +236,7 @@ private:
     Q_DISABLE_COPY_MOVE(GlobalData)
 
     void refuseDataFile(const QString &path, const QString &problem);
-    bool openDataFile(QFile &file, const QString &path);
+    bool openDataFile(QFile &file, const QString &name);
     void restoreRecentBoostedGame();
     void restoreGameRouteSelections();
     void restorePublicPurchaseEntry();
@@ -272,8 +275,7 @@ private:
     QVariantMap m_leaderEntry;
     QVariantList m_leaderTeams;
     QVariantMap m_leaderTeamDetail;
-    QString m_storageWarning;
-    QSet<QString> m_storageWarningsGiven;
+    QStringList m_storageWarnings;
     QSettings m_settings;
     QString m_nodeConfigAesKeyBase64;
 };

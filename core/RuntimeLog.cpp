@@ -1,14 +1,14 @@
 #include "RuntimeLog.h"
 
-#include "platform/RegularFileOpen.h"
+#include "DataLocation.h"
+
+#include "platform/OwnedFolder.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdio>
@@ -96,23 +96,25 @@ void runtimeMessageHandler(QtMsgType type, const QMessageLogContext &, const QSt
 
 void RuntimeLog::open()
 {
-    openIn(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    openIn(DataLocation::folderPath());
 }
 
 void RuntimeLog::openIn(const QString &directory)
 {
-    QDir().mkpath(directory);
-    const QString path = QDir(directory).filePath(QStringLiteral("runtime.log"));
-    // The program runs as root: whatever is planted at the path in place of a
-    // plain file (a symbolic link above all) is neither deleted nor written through.
-    const QFileInfo existing(path);
-    if (existing.isFile() && !existing.isSymLink() && existing.size() > maximumStartSize)
-        QFile::remove(path);
+    const QString name = QStringLiteral("runtime.log");
+    const QString path = QDir(directory).filePath(name);
+    // The program runs as root: the log is neither deleted nor written in a
+    // folder that someone else can change, nor through whatever is planted at
+    // its path in place of a plain file (a symbolic link above all).
+    OwnedFolder folder;
+    const bool usable = folder.open(directory, OwnedFolder::Missing::Make) == OwnedFolder::Status::Usable;
+    if (usable)
+        folder.removeWhenLargerThan(name, maximumStartSize);
 
     bool opened = false;
     {
         QMutexLocker lock(&g_runtimeLogMutex);
-        opened = RegularFileOpen::forAppending(g_runtimeLog, path);
+        opened = usable && folder.openForAppending(g_runtimeLog, name);
         g_runtimeLogPath = opened ? path : QString();
     }
     qInstallMessageHandler(runtimeMessageHandler);

@@ -13,8 +13,10 @@ public:
     // Longer messages are cut, with a note of how many characters were left out.
     static constexpr qsizetype maximumMessageLength = 4096;
 
-    // Opens runtime.log in the application's local data folder, installs the
-    // message handler (whether or not the file opened) and logs the start-up line.
+    // Opens runtime.log in the application's local data folder (DataLocation),
+    // installs the message handler (whether or not the file opened) and logs
+    // the start-up line. A folder that is a link, another user's or open to
+    // other users keeps no log: the lines go to the standard error stream only.
     static void open();
 
     // The same with the folder given; used by open() and by tests.

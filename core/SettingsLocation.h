@@ -8,7 +8,7 @@
 // settings file must be a regular file of that user, mode 0600.
 //
 // The check runs once, before the first settings object of the process (the
-// store's instance() runs it). When the place fails it, the settings and the
+// start-up runs it before the backend set-up). When the place fails it, the settings and the
 // key move for this run into a private temporary folder: nothing is read from
 // or written to the refused place, and nothing this run sets is kept.
 class SettingsLocation

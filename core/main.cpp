@@ -1,6 +1,8 @@
 #include "core/BackendSetup.h"
+#include "core/DataLocation.h"
 #include "core/QmlDebuggerArguments.h"
 #include "core/RuntimeLog.h"
+#include "core/SettingsLocation.h"
 #include "platform/FontPreparation.h"
 #include "platform/PlatformStartup.h"
 #include "platform/TerminationSignals.h"
@@ -81,6 +83,15 @@ void connectEngineHandlers(QQmlApplicationEngine &engine, QGuiApplication &app)
         Qt::QueuedConnection);
 }
 
+// Before anything is read from them: the places of the settings and of the
+// data files are used this run only when nobody else can change them. The
+// store tells the window of a place that failed the check.
+void checkStoragePlaces()
+{
+    SettingsLocation::prepare();
+    DataLocation::prepare();
+}
+
 void applyIconToRootWindow(QQmlApplicationEngine &engine)
 {
     const QList<QObject *> roots = engine.rootObjects();
@@ -119,6 +130,8 @@ int qMain(int argc, char *argv[])
     if (debugger.removedAny)
         qInfo().noquote() << QStringLiteral(
             "[PERF] 已忽略 Qt Creator 注入的 QML Debugger；设置 VESSIN_ENABLE_QML_DEBUGGER=1 可显式启用");
+
+    checkStoragePlaces();
 
     TerminationSignals terminationSignals;
     auto backend = std::make_unique<BackendSetup>();

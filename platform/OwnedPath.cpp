@@ -40,13 +40,51 @@ QString regularFileProblem(const struct stat &status)
     return ownerProblem(status);
 }
 
+// Why the open folder (a folder of someone's) must not hold what is ours.
+QString privateFolderStatusProblem(const struct stat &status)
+{
+    if (const QString problem = ownerProblem(status); !problem.isEmpty())
+        return problem;
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("writable by other users (mode %1)").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+int openFolder(const QByteArray &name)
+{
+    return ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Makes the missing folder, mode 0700, with its missing parents.
+bool makeFolder(const QString &folder)
+{
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    return ::mkdir(encoded(folder).constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Why the folder could not be opened; a link in its place, refused by the
+// open, is named as such.
+OwnedPath::FolderOpening failedOpening(const QByteArray &name, int errorNumber)
+{
+    struct stat status = {};
+    if (errorNumber == ENOTDIR && ::lstat(name.constData(), &status) == 0)
+        return S_ISLNK(status.st_mode) ? OwnedPath::FolderOpening{-1, QStringLiteral("a symbolic link"), true}
+                                       : OwnedPath::FolderOpening{-1, QStringLiteral("not a folder"), false};
+    return {-1, systemError(errorNumber), false};
+}
+
 } // namespace
 
 QString OwnedPath::fileProblem(const QString &path)
 {
+    return fileProblemIn(AT_FDCWD, path);
+}
+
+QString OwnedPath::fileProblemIn(int folder, const QString &name)
+{
     struct stat status = {};
     // Nothing there (or no way there): the read or write itself fails, if at all.
-    if (::lstat(encoded(path).constData(), &status) != 0)
+    if (::fstatat(folder, encoded(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     if (S_ISLNK(status.st_mode))
         return QStringLiteral("a symbolic link");
@@ -55,26 +93,29 @@ QString OwnedPath::fileProblem(const QString &path)
 
 QString OwnedPath::privateFolderProblem(const QString &folder)
 {
+    const FolderOpening opened = openPrivateFolder(folder, true);
+    if (opened.descriptor >= 0)
+        ::close(opened.descriptor);
+    return opened.problem;
+}
+
+OwnedPath::FolderOpening OwnedPath::openPrivateFolder(const QString &folder, bool makeWhenMissing)
+{
     const QByteArray name = encoded(folder);
-    struct stat status = {};
-    if (::lstat(name.constData(), &status) != 0) {
-        if (errno != ENOENT)
-            return systemError(errno);
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
-            return systemError(errno);
-        if (::lstat(name.constData(), &status) != 0)
-            return systemError(errno);
+    int descriptor = openFolder(name);
+    if (descriptor < 0 && errno == ENOENT && makeWhenMissing) {
+        if (!makeFolder(folder))
+            return {-1, systemError(errno), false};
+        descriptor = openFolder(name);
     }
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("a symbolic link");
-    if (!S_ISDIR(status.st_mode))
-        return QStringLiteral("not a folder");
-    if (const QString problem = ownerProblem(status); !problem.isEmpty())
-        return problem;
-    if (status.st_mode & (S_IWGRP | S_IWOTH))
-        return QStringLiteral("writable by other users (mode %1)").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    return {};
+    if (descriptor < 0)
+        return failedOpening(name, errno);
+    struct stat status = {};
+    QString problem = ::fstat(descriptor, &status) == 0 ? privateFolderStatusProblem(status) : systemError(errno);
+    if (problem.isEmpty())
+        return {descriptor, {}, false};
+    ::close(descriptor);
+    return {-1, problem, true};
 }
 
 bool OwnedPath::restrictToOwner(const QString &path)
@@ -92,8 +133,13 @@ bool OwnedPath::restrictToOwner(const QString &path)
 
 bool OwnedPath::openForReading(QFile &file, const QString &path, QString *error)
 {
+    return openForReadingIn(AT_FDCWD, file, path, error);
+}
+
+bool OwnedPath::openForReadingIn(int folder, QFile &file, const QString &name, QString *error)
+{
     QString problem;
-    if (RegularFileOpen::forReading(file, path, &problem)) {
+    if (RegularFileOpen::forReadingIn(folder, file, name, &problem)) {
         struct stat status = {};
         problem = ::fstat(file.handle(), &status) == 0 ? ownerProblem(status) : systemError(errno);
         if (problem.isEmpty())

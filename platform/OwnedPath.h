@@ -30,4 +30,18 @@ public:
     // Opens the file for reading when the path names a regular file of the
     // effective user, without following a link; otherwise false with *error set.
     static bool openForReading(QFile &file, const QString &path, QString *error = nullptr);
+
+    // The checks above for a folder that stays open and for the entries of a
+    // folder held open (its descriptor), whose path is not looked up again.
+    struct FolderOpening
+    {
+        int descriptor = -1; // the open folder, or -1 when it must not be used
+        QString problem;
+        // The folder is a link, another user's or open to other users (rather
+        // than missing, or not to be made or opened).
+        bool unsafe = false;
+    };
+    static FolderOpening openPrivateFolder(const QString &folder, bool makeWhenMissing);
+    static QString fileProblemIn(int folder, const QString &name);
+    static bool openForReadingIn(int folder, QFile &file, const QString &name, QString *error = nullptr);
 };

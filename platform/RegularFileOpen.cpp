@@ -36,15 +36,15 @@ QString unusableBecause(int descriptor)
     return {};
 }
 
-// Opens the path with flags, without following a link and without blocking
-// on a FIFO, and hands the descriptor to file once it is known to name a
-// regular file.
-bool openRegular(QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *error)
+// Opens the path (relative to folder) with flags, without following a link
+// and without blocking on a FIFO, and hands the descriptor to file once it is
+// known to name a regular file.
+bool openRegular(int folder, QFile &file, const QString &path, int flags, QIODevice::OpenMode mode, QString *error)
 {
     // O_NONBLOCK keeps a FIFO planted at the path from blocking the open; the
     // descriptor is made blocking again once it is known to be a regular file.
     const int descriptor =
-        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        ::openat(folder, QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (descriptor < 0)
         return fail(error, errno == ELOOP ? QStringLiteral("a symbolic link") : systemError(errno));
     if (const QString reason = unusableBecause(descriptor); !reason.isEmpty()) {
@@ -62,11 +62,21 @@ bool openRegular(QFile &file, const QString &path, int flags, QIODevice::OpenMod
 
 bool RegularFileOpen::forAppending(QFile &file, const QString &path, QString *error)
 {
-    return openRegular(file, path, O_WRONLY | O_APPEND | O_CREAT,
-                       QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, error);
+    return forAppendingIn(AT_FDCWD, file, path, error);
 }
 
 bool RegularFileOpen::forReading(QFile &file, const QString &path, QString *error)
 {
-    return openRegular(file, path, O_RDONLY, QIODevice::ReadOnly, error);
+    return forReadingIn(AT_FDCWD, file, path, error);
+}
+
+bool RegularFileOpen::forAppendingIn(int folder, QFile &file, const QString &name, QString *error)
+{
+    return openRegular(folder, file, name, O_WRONLY | O_APPEND | O_CREAT,
+                       QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text, error);
+}
+
+bool RegularFileOpen::forReadingIn(int folder, QFile &file, const QString &name, QString *error)
+{
+    return openRegular(folder, file, name, O_RDONLY, QIODevice::ReadOnly, error);
 }

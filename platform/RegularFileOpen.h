@@ -17,4 +17,9 @@ public:
     static bool forAppending(QFile &file, const QString &path, QString *error = nullptr);
     // The same for reading (read-only, binary).
     static bool forReading(QFile &file, const QString &path, QString *error = nullptr);
+
+    // The same for the entry of that name in a folder held open (the folder's
+    // descriptor): the folder's path is not looked up again.
+    static bool forAppendingIn(int folder, QFile &file, const QString &name, QString *error = nullptr);
+    static bool forReadingIn(int folder, QFile &file, const QString &name, QString *error = nullptr);
 };

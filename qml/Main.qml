@@ -121,6 +121,8 @@ ApplicationWindow {
     property var singBoxLogs: []
     property string toastText: ""
     property bool toastWarning: false
+    // How many of the store's storage warnings the toast has shown, in their order.
+    property int storageWarningsShown: 0
     property double perfLastTickMs: 0
     property double vipLoaderStartedMs: 0
 
@@ -740,10 +742,25 @@ ApplicationWindow {
         toast(exitCode !== 0 ? "vessin-server 已停止（代码 " + exitCode + "）" : "加速已停止，通道已释放", true)
     }
 
-    // What the program stores that will not be kept, or was left alone.
+    // What the program stores that will not be kept, or was left alone: every
+    // warning in the order it came, one toast after the other. A warning on
+    // display is not replaced by the next one, which follows when it ends.
     function showStorageWarning() {
-        if (globalData.storageWarning)
-            toast(globalData.storageWarning, true)
+        if (!showingStorageWarning())
+            showNextStorageWarning()
+    }
+
+    function showingStorageWarning() {
+        return storageWarningsShown > 0 && toastText.length > 0
+                && toastText === globalData.storageWarnings[storageWarningsShown - 1]
+    }
+
+    function showNextStorageWarning() {
+        var warnings = globalData.storageWarnings
+        if (storageWarningsShown >= warnings.length)
+            return
+        toast(warnings[storageWarningsShown], true)
+        storageWarningsShown += 1
     }
 
     // Follows the stop of an end nobody asked for, whose toast it replaces.
@@ -876,7 +893,11 @@ ApplicationWindow {
         id: toastTimer
         objectName: "toastTimer"
         interval: 2400
-        onTriggered: window.toastText = ""
+        onTriggered: {
+            window.toastText = ""
+            // A storage warning that came while another toast was on display.
+            window.showNextStorageWarning()
+        }
     }
 
     Timer {

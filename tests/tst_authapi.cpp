@@ -24,6 +24,12 @@ namespace {
 const QString phone = QStringLiteral("13800138000");
 const QString password = QStringLiteral("vessin123");
 const QString smsCode = QStringLiteral("246810");
+const QString lostSignInWarning = QStringLiteral("已保存的登录信息无法读取，请重新登录");
+
+QString lostSignInLine()
+{
+    return QStringLiteral("[Auth] 已保存的登录信息无法解开，需要重新登录 key=%1").arg(DataProtection::keyFilePath());
+}
 
 QString allLogged()
 {
@@ -656,7 +662,7 @@ private Q_SLOTS:
     }
 
     // A damaged key file costs the remembered sign-in once: the key is replaced
-    // with a warning, and the next sign-in is remembered again.
+    // with a warning, the user is told, and the next sign-in is remembered again.
     void damagedKeyFileIsReplacedAndTheNextSignInRemembered()
     {
         rememberSignIn();
@@ -666,8 +672,11 @@ private Q_SLOTS:
         auto nextRun = attachedClient();
         QSignalSpy signedIn(nextRun.get(), &AuthApi::authenticated);
         nextRun->refreshToken(); // the stored token can no longer be opened: nothing to send
-        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
-        QVERIFY(messages.lines(QtWarningMsg).at(0).startsWith(QStringLiteral("[Auth] 凭据保护密钥无法使用")));
+        const QStringList warnings = messages.lines(QtWarningMsg);
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY(warnings.at(0).startsWith(QStringLiteral("[Auth] 凭据保护密钥无法使用")));
+        QCOMPARE(warnings.at(1), lostSignInLine());
+        QVERIFY(GlobalData::instance()->storageWarnings().contains(lostSignInWarning));
         nextRun->loginPassword(phone, password, true);
         QTRY_COMPARE(signedIn.size(), 1);
         QCOMPARE(m_fake->requestsTo(QStringLiteral("/passport/sms/refresh")).size(), 0);
@@ -678,7 +687,49 @@ private Q_SLOTS:
         QTRY_COMPARE(renewed.size(), 1);
         QCOMPARE(renewed.at(0).at(0).toString(), QStringLiteral("refresh"));
         QCOMPARE(m_fake->requestsTo(QStringLiteral("/passport/sms/refresh")).size(), 1);
-        QCOMPARE(messages.lines(QtWarningMsg).size(), 1);
+        QCOMPARE(messages.lines(QtWarningMsg).size(), 2);
+    }
+
+    void keyThatNoLongerOpensTheSignInIsTold_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("replaced by another key") << "replaced";
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("a link to a file of the right size") << "link";
+    }
+
+    // The remembered token can no longer be opened: nothing is sent, the log
+    // names the key and the window hears that the sign-in is lost.
+    void keyThatNoLongerOpensTheSignInIsTold()
+    {
+        QFETCH(QString, change);
+        rememberSignIn();
+        const QString key = DataProtection::keyFilePath();
+        const QByteArray otherKey(32, 'k');
+        QVERIFY(QFile::remove(key));
+        // The next test finds a key it can use again.
+        auto noKeyAtTheEnd = qScopeGuard([&] { QFile::remove(key); });
+        if (change == QLatin1String("replaced"))
+            QVERIFY(TestEnvironment::writeFile(key, otherKey));
+        if (change == QLatin1String("link")) {
+            QVERIFY(TestEnvironment::writeFile(key + QStringLiteral(".elsewhere"), otherKey));
+            QVERIFY(QFile::link(key + QStringLiteral(".elsewhere"), key));
+        }
+        GlobalData *store = GlobalData::instance();
+        MessageCapture messages;
+
+        auto nextRun = attachedClient();
+        QSignalSpy signedIn(nextRun.get(), &AuthApi::authenticated);
+        nextRun->refreshToken();
+        QVERIFY2(messages.lines(QtWarningMsg).contains(lostSignInLine()),
+                 qPrintable(messages.lines(QtWarningMsg).join('\n')));
+        QVERIFY(store->storageWarnings().contains(lostSignInWarning));
+        // The sign-in after it is the first request: no refresh went before it.
+        nextRun->loginPassword(phone, password, true);
+        QTRY_COMPARE(signedIn.size(), 1);
+        QCOMPARE(signedIn.at(0).at(0).toString(), QStringLiteral("login_password"));
+        QCOMPARE(m_fake->requestsTo(QStringLiteral("/passport/sms/refresh")).size(), 0);
+        QCOMPARE(store->storageWarnings().count(lostSignInWarning), 1);
     }
 
     void foreignAndRepeatedRepliesAreIgnored()

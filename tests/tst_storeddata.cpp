@@ -1,14 +1,16 @@
 // What the program stores, in real files of a temporary home: the settings
-// store, its folder and the data files are never written through a link or
-// into another user's file, a settings folder open to other users holds no
-// settings and no key, what the program writes is for its owner only, and the
-// runtime log keeps every line of a run that is killed outright. The program
-// runs as a child process (the settings place is checked once per process);
-// the data files are saved by the store in this process.
+// store, its folder, the data folder and the data files are never written
+// through a link or into another user's file, a settings or data folder open
+// to other users holds nothing of the program's, the window hears of every
+// place it leaves alone, what the program writes is for its owner only, and
+// the runtime log keeps every line of a run that is killed outright. The
+// program runs as a child process (the places are checked once per process,
+// at its start); the data files are saved by the store in this process.
 
 #include "core/GlobalData.h"
 #include "fakeservice/FakeService.h"
 #include "support/MessageCapture.h"
+#include "support/ProgramDriver.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +33,11 @@ constexpr uid_t otherUser = 4242;
 
 const QString settingsWarning = QStringLiteral("[Data] 设置保存位置不安全，本次运行不读取也不保存设置");
 const QString dataFileWarning = QStringLiteral("本地数据文件不安全，最近加速的游戏和线路选择本次不会保存");
+const QString dataFolderLine = QStringLiteral("[Data] 数据保存位置不安全，本次运行不读取也不写入数据文件和运行日志");
+const QString settingsNotKept = QStringLiteral("设置保存位置不安全，本次运行的设置和登录信息不会保存");
+const QString dataNotKept = QStringLiteral("数据保存位置不安全，本次运行的运行日志、最近加速的游戏和线路选择不会保存");
+// Over the 10 MiB at which a start removes the runtime log.
+constexpr qint64 oversizedLogBytes = 11 * 1024 * 1024;
 
 QString configFolder(const QString &home)
 {
@@ -68,6 +76,85 @@ bool giveToOtherUser(const QString &path, mode_t mode)
 QStringList serviceEnvironment(const FakeService &fake)
 {
     return {QStringLiteral("VESSIN_API_BASE_URL=") + fake.baseUrl().toString()};
+}
+
+// The program with the end-to-end driver in it, which reads its window.
+struct DrivenRun
+{
+    DrivenRun(const QString &home, const FakeService &fake)
+        : ui(home + QStringLiteral("/runtime/e2e-driver.sock")), run(home, ui.environment() + serviceEnvironment(fake))
+    {
+    }
+
+    // Started, with the catalogue page loaded.
+    bool start() { return run.start() && ui.connect() && run.waitForLog(QStringLiteral("op=page success=true")); }
+
+    QStringList storageWarnings()
+    {
+        QStringList texts;
+        for (const QJsonValue &text : ui.get(ProgramDriver::context(QStringLiteral("globalData")),
+                                             QStringLiteral("storageWarnings"))
+                                          .toArray())
+            texts << text.toString();
+        return texts;
+    }
+
+    // Waits until the window has shown that many of the storage warnings.
+    bool waitUntilShown(int warnings)
+    {
+        return ui.waitFor(QStringLiteral("window"), QStringLiteral("storageWarningsShown"), warnings);
+    }
+
+    ProgramDriver ui;
+    ProgramRun run;
+};
+
+// A fresh home whose data folder someone else can change, as the test row
+// names it, holding what a run may find there: an oversized runtime log and a
+// recent game, which the program must leave as they are.
+struct PlantedDataFolder
+{
+    explicit PlantedDataFolder(const QString &kind)
+        : home(TestEnvironment::freshHome()),
+          folder(kind == QLatin1String("link") ? home + QStringLiteral("/someone-elses") : dataFolder(home))
+    {
+        ready = QDir().mkpath(folder) && writeFile(folder + QStringLiteral("/runtime.log"), log)
+                && writeFile(folder + QStringLiteral("/recent_boosted_game.json"), recentGame) && handOver(kind);
+    }
+
+    // Nothing more in the folder, and nothing changed.
+    bool untouched() const
+    {
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return entries == QStringList{"recent_boosted_game.json", "runtime.log"}
+               && contentOf(folder + QStringLiteral("/runtime.log")) == log
+               && contentOf(folder + QStringLiteral("/recent_boosted_game.json")) == recentGame;
+    }
+
+    QString home;
+    QString folder;
+    QByteArray log = QByteArray(oversizedLogBytes, 'L');
+    QByteArray recentGame = R"({"id":"planted-game","name":"星海远征"})";
+    bool ready = false;
+
+private:
+    bool handOver(const QString &kind) const
+    {
+        if (kind == QLatin1String("link"))
+            return makeLink(folder, dataFolder(home));
+        if (kind == QLatin1String("another user's"))
+            return giveToOtherUser(folder, 0755);
+        return ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+    }
+};
+
+void addDataFolderRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a link") << "link" << QStringLiteral("a symbolic link");
+    QTest::newRow("another user's") << "another user's" << QStringLiteral("owned by uid 4242, not by uid 0");
+    QTest::newRow("writable by all") << "writable by all" << QStringLiteral("writable by other users (mode 0777)");
 }
 
 // Waits until the run has loaded the catalogue and cached the public shop
@@ -254,6 +341,103 @@ private Q_SLOTS:
         QVERIFY(contentOf(recent).contains("owner-only"));
         QCOMPARE(modeOf(recent), mode_t(0600));
         QCOMPARE(modeOf(dataFolder(home) + QStringLiteral("/game_route_selections.json")), mode_t(0600));
+    }
+
+    // ---- the data folder ----
+
+    void dataFolderOthersCanChangeIsLeftAlone_data() { addDataFolderRows(); }
+
+    // Found at the start: no runtime log there, no data file read or written,
+    // what lies there keeps its bytes (the oversized log too), and the window says so.
+    void dataFolderOthersCanChangeIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const PlantedDataFolder planted(kind);
+        QVERIFY(planted.ready);
+
+        DrivenRun program(planted.home, m_fake);
+        QVERIFY2(program.start(), qPrintable(program.run.log()));
+        const QJsonObject store = ProgramDriver::context(QStringLiteral("globalData"));
+        program.ui.call(store, QStringLiteral("saveRecentBoostedGame"), {QJsonObject{{"id", "101"}, {"name", "英雄联盟"}}});
+        QVERIFY2(program.ui.lastError().isEmpty(), qPrintable(program.ui.lastError()));
+        program.ui.call(store, QStringLiteral("saveGameRouteSelection"), {QStringLiteral("101"), QStringLiteral("node-1")});
+        QVERIFY2(program.ui.lastError().isEmpty(), qPrintable(program.ui.lastError()));
+        QCOMPARE(program.storageWarnings(), QStringList{dataNotKept});
+        QVERIFY(program.waitUntilShown(1));
+        QVERIFY(program.run.terminate());
+        QCOMPARE(program.run.exitCode(), 0);
+
+        QVERIFY(planted.untouched());
+        const QString log = program.run.log();
+        QVERIFY2(log.contains(QStringLiteral("[APP] 运行日志文件：打开失败")), qPrintable(log));
+        QVERIFY2(log.contains(dataFolderLine + QStringLiteral(" path=%1 reason=%2").arg(dataFolder(planted.home), reason)),
+                 qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("已从本地文件恢复最近加速游戏")));
+        QVERIFY(!log.contains(QStringLiteral("最近加速游戏已保存")));
+    }
+
+    void dataFolderSwappedAfterTheStartIsLeftAlone_data() { addDataFolderRows(); }
+
+    // Each save checks the folder again: one that someone else can change
+    // after the start takes no file.
+    void dataFolderSwappedAfterTheStartIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const PlantedDataFolder planted(kind);
+        QVERIFY(planted.ready);
+
+        GlobalData *store = GlobalData::instance();
+        QSignalSpy recentChanged(store, &GlobalData::recentBoostedGameChanged);
+        MessageCapture messages;
+        const QString gameId = QString::fromLatin1(QTest::currentDataTag());
+        store->saveRecentBoostedGame({{"id", gameId}, {"name", "英雄联盟"}});
+        store->saveGameRouteSelection(gameId, QStringLiteral("node-9"));
+
+        QVERIFY(planted.untouched());
+        QCOMPARE(recentChanged.size(), 0);
+        QCOMPARE(store->savedGameRouteSelection(gameId), QString());
+        const QString line = QStringLiteral("[Data] 本地数据文件不安全，已跳过读写 path=%1/%2 reason=folder %1: %3");
+        QCOMPARE(messages.matching(QStringLiteral("[Data] 本地数据文件不安全")),
+                 (QStringList{line.arg(dataFolder(planted.home), "recent_boosted_game.json", reason),
+                              line.arg(dataFolder(planted.home), "game_route_selections.json", reason)}));
+        QVERIFY(store->storageWarnings().contains(dataFileWarning));
+    }
+
+    // ---- the window told ----
+
+    void everyStartupWarningReachesTheWindow_data()
+    {
+        QTest::addColumn<QString>("dataPlace");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("settings file and a data file links")
+            << "file" << QStringList{settingsNotKept, dataFileWarning};
+        QTest::newRow("settings file and the data folder links")
+            << "folder" << QStringList{settingsNotKept, dataNotKept};
+    }
+
+    // Both places refused at the start: the window shows each warning in
+    // turn, the settings first.
+    void everyStartupWarningReachesTheWindow()
+    {
+        QFETCH(QString, dataPlace);
+        QFETCH(QStringList, warnings);
+        const QString home = TestEnvironment::freshHome();
+        QVERIFY(writeFile(home + QStringLiteral("/elsewhere/planted.conf"), "[General]\n"));
+        QVERIFY(writeFile(home + QStringLiteral("/elsewhere/recent_boosted_game.json"), R"({"id":"planted"})"));
+        QVERIFY(makeLink(home + QStringLiteral("/elsewhere/planted.conf"), settingsFile(home)));
+        if (dataPlace == QLatin1String("file"))
+            QVERIFY(makeLink(home + QStringLiteral("/elsewhere/recent_boosted_game.json"),
+                             dataFolder(home) + QStringLiteral("/recent_boosted_game.json")));
+        else
+            QVERIFY(makeLink(home + QStringLiteral("/elsewhere"), dataFolder(home)));
+
+        DrivenRun program(home, m_fake);
+        QVERIFY2(program.start(), qPrintable(program.run.log()));
+        QCOMPARE(program.storageWarnings(), warnings);
+        QVERIFY2(program.waitUntilShown(warnings.size()), qPrintable(program.ui.lastError()));
+        QVERIFY(program.run.terminate());
     }
 
     // ---- the runtime log ----

@@ -76,6 +76,11 @@ bool QmlTestHarness::makeLink(const QString &target, const QString &link) const
     return QFile::link(target, link);
 }
 
+bool QmlTestHarness::writeFile(const QString &path, const QString &text) const
+{
+    return TestEnvironment::writeFile(path, text.toUtf8());
+}
+
 QString QmlTestHarness::fileText(const QString &path) const
 {
     QFile file(path);

@@ -60,10 +60,11 @@ public:
     Q_INVOKABLE QString settingsFilePath() const;
 
     // Files of the test's home: a symbolic link at link to target (replacing
-    // what is there), the text of a file, and a folder made immutable (chattr
-    // +i: not even root may write into it) or writable again. False where that
-    // cannot be done.
+    // what is there), a file written with the text (replacing what is there),
+    // the text of a file, and a folder made immutable (chattr +i: not even
+    // root may write into it) or writable again. False where that cannot be done.
     Q_INVOKABLE bool makeLink(const QString &target, const QString &link) const;
+    Q_INVOKABLE bool writeFile(const QString &path, const QString &text) const;
     Q_INVOKABLE QString fileText(const QString &path) const;
     Q_INVOKABLE bool setFolderImmutable(const QString &path, bool immutable) const;
 

@@ -3,8 +3,10 @@ import QtTest
 import Vessin
 
 // What the program stores and cannot keep is told in the window, once: a data
-// file that is a link is left alone, and a sign-in the settings folder cannot
-// take is not remembered. The files are real ones in the test's home.
+// file that is a link is left alone, a sign-in the settings folder cannot
+// take is not remembered, and a remembered sign-in whose key was replaced is
+// lost. Every warning is shown, one after the other. The files are real ones
+// in the test's home.
 TestCase {
     id: testCase
     name: "StorageWarning"
@@ -12,6 +14,7 @@ TestCase {
 
     readonly property string dataFileWarning: "本地数据文件不安全，最近加速的游戏和线路选择本次不会保存"
     readonly property string signInWarning: "登录信息无法保存，下次启动需要重新登录"
+    readonly property string lostSignInWarning: "已保存的登录信息无法读取，请重新登录"
 
     Component {
         id: mainComponent
@@ -126,5 +129,33 @@ TestCase {
         tryCompare(globalData, "loggedIn", true, 10000)
         wait(findChild(window, "storageWarningTimer").interval + 200)
         compare(window.toastText, "")
+    }
+
+    // The warnings come in the order they came, one toast after the other,
+    // none cut short by the next: here the lost sign-in comes while the
+    // earlier warnings are on display in a new window.
+    function test_c_everyWarningIsShownInTurn() {
+        signInThroughTheModal()
+        verify(harness.hasSetting("auth/token"))
+        // Another key of the right size: the remembered token no longer opens.
+        verify(harness.writeFile(settingsFolder() + "/protection.key", "a key that is not the one it was"))
+        globalData.clearSessionData()
+        var earlier = Array.from(globalData.storageWarnings)
+        verify(earlier.length > 0)
+
+        var later = createTemporaryObject(mainComponent, testCase)
+        var shown = [later.toastText]
+        later.toastTextChanged.connect(function() {
+            if (later.toastText.length > 0)
+                shown.push(later.toastText)
+        })
+        passportApi.refreshToken() // as at the next start
+        compare(globalData.storageWarnings, earlier.concat([lostSignInWarning]))
+        tryCompare(later, "storageWarningsShown", earlier.length + 1, 10000 * (earlier.length + 1))
+        compare(shown, globalData.storageWarnings)
+        compare(later.toastWarning, true)
+        // Kept on display for the pictures.
+        findChild(later, "toastTimer").stop()
+        verify(harness.saveThemeScreenshots(later.contentItem, "storage-warning-sign-in-lost", later, "dawn"))
     }
 }
