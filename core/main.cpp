@@ -1,4 +1,5 @@
 #include "core/BackendSetup.h"
+#include "core/PictureNetworkAccessManagerFactory.h"
 #include "core/QmlDebuggerArguments.h"
 #include "core/RuntimeLog.h"
 #include "platform/FontPreparation.h"
@@ -122,10 +123,12 @@ int qMain(int argc, char *argv[])
 
     TerminationSignals terminationSignals;
     auto backend = std::make_unique<BackendSetup>();
+    PictureNetworkAccessManagerFactory pictureNetwork;
 
     int result = 0;
     {
         QQmlApplicationEngine engine;
+        engine.setNetworkAccessManagerFactory(&pictureNetwork);
         backend->exposeTo(engine.rootContext(), debugger.active, debugger.requested);
         connectEngineHandlers(engine, app);
         addModuleImportPath(engine);
