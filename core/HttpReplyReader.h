@@ -3,16 +3,15 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+class HttpReplyLimits;
 class QNetworkReply;
 
-// Reads one reply's body as it arrives and ends the reply early, as a failure
-// of its request, when the reply breaks one of the transport's limits: a
-// redirect (none is followed), a body larger than maxBodyBytes (by its
-// Content-Length or by the bytes that arrive), or a whole request that takes
-// longer than its deadline, whatever has arrived by then. Ending the reply
-// aborts it, so the reply's own finished() still comes exactly once.
+// Reads one reply of the service as it arrives, within the transport's limits
+// (HttpReplyLimits): no redirect is followed, a body larger than maxBodyBytes
+// is refused, and the whole request ends at its deadline, whatever has arrived
+// by then. A reply that breaks one is aborted, so its own finished() still
+// comes exactly once.
 class HttpReplyReader : public QObject
 {
     Q_OBJECT
@@ -27,16 +26,12 @@ public:
     // The whole body, once the reply has finished without a refusal.
     QByteArray takeBody();
     // Why the reply was ended early; empty when it was not.
-    QString refusal() const { return m_refusal; }
+    QString refusal() const;
 
 private:
-    void checkHeaders();
     void readArrived();
-    void refuse(const QString &reason);
 
     QNetworkReply *m_reply;
-    QTimer m_deadline;
-    int m_deadlineMs;
+    HttpReplyLimits *m_limits;
     QByteArray m_body;
-    QString m_refusal;
 };

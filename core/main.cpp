@@ -1,5 +1,6 @@
 #include "core/BackendSetup.h"
 #include "core/DataLocation.h"
+#include "core/PictureNetworkAccessManagerFactory.h"
 #include "core/QmlDebuggerArguments.h"
 #include "core/RuntimeLog.h"
 #include "core/SettingsLocation.h"
@@ -135,10 +136,12 @@ int qMain(int argc, char *argv[])
 
     TerminationSignals terminationSignals;
     auto backend = std::make_unique<BackendSetup>();
+    PictureNetworkAccessManagerFactory pictureNetwork;
 
     int result = 0;
     {
         QQmlApplicationEngine engine;
+        engine.setNetworkAccessManagerFactory(&pictureNetwork);
         backend->exposeTo(engine.rootContext(), debugger.active, debugger.requested);
         connectEngineHandlers(engine, app);
         addModuleImportPath(engine);

@@ -25,6 +25,7 @@
 #include "fakeservice/FakeSeed.h"
 #include "fakeservice/FakeService.h"
 #include "support/PrivateNetwork.h"
+#include "support/ProcessMemory.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
@@ -72,17 +73,6 @@ QString figures(const QList<double> &values, int decimals)
 double mebibytes(qint64 kilobytes)
 {
     return kilobytes / 1024.0;
-}
-
-// A field of /proc/<pid>/status in kB, or -1.
-qint64 statusKb(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match = QRegularExpression(QString::fromLatin1(field) + QStringLiteral(":\\s+(\\d+) kB"))
-                                              .match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 // Runs each command to its end, one after another; the total in
@@ -171,8 +161,8 @@ StartupFigures measureStartup(const QString &program, const QStringList &environ
     result.firstFrameMs = (frame.captured(1).toLongLong() - spawnedAt) / 1e6;
     result.frameHwmKb = frame.captured(2).toLongLong();
     QTest::qWait(3000); // the start-up's loads and the first frames are done
-    result.settledHwmKb = statusKb(run.processId(), "VmHWM");
-    result.settledRssKb = statusKb(run.processId(), "VmRSS");
+    result.settledHwmKb = ProcessMemory::statusKb(run.processId(), "VmHWM");
+    result.settledRssKb = ProcessMemory::statusKb(run.processId(), "VmRSS");
     run.terminate();
     return result;
 }
@@ -196,7 +186,7 @@ public:
     }
     ProgramDriver &ui() { return m_ui; }
     ProgramRun &run() { return m_run; }
-    qint64 statusKb(const char *field) const { return ::statusKb(m_run.processId(), field); }
+    qint64 statusKb(const char *field) const { return ProcessMemory::statusKb(m_run.processId(), field); }
 
     // The GUI thread's CPU time around each action, a wait of settleMs after
     // it included (its frame and what it set off), in ms.

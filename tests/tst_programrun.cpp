@@ -1,10 +1,13 @@
 // The program as a child process against the in-process fake service: what it
 // loads at start, and what one run leaves for the next.
+#include "fakeservice/FakeDemoPictures.h"
 #include "fakeservice/FakeService.h"
+#include "support/ProcessMemory.h"
 #include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QtTest>
@@ -33,6 +36,12 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+int linesContaining(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).count(text) : 0;
 }
 
 } // namespace
@@ -88,6 +97,41 @@ private Q_SLOTS:
         QVERIFY(offline.waitForLog(QStringLiteral("网络请求失败，请检查网络连接后重试")));
         QVERIFY(offline.terminate());
         QCOMPARE(offline.exitCode(), 0);
+    }
+
+    // Every picture of the catalogue comes without end: each one the window
+    // asks for ends as a failed picture, and the program's peak memory stays
+    // near that of a run whose pictures load (about 80 MiB).
+    void endlessPicturesEndAsFailuresWithinBoundedMemory()
+    {
+        constexpr qint64 peakBoundKb = 256 * 1024;
+        constexpr qint64 runawayKb = 1024 * 1024; // where the wait stops
+        const QString refusal = QStringLiteral("[Picture] 图片下载已中止");
+        FakeService fake;
+        fake.seedDemo();
+        QVERIFY(fake.listen());
+        for (int gameId = 101; gameId <= 112; ++gameId) {
+            for (const QString &path : {FakeDemoPictures::iconPath(gameId), FakeDemoPictures::backgroundPath(gameId)})
+                fake.setFault(path, FakeFault::oversized(qint64(1) << 40, false));
+        }
+        ProgramRun run(TestEnvironment::freshHome(), baseUrlEnvironment(fake.baseUrl().toString()));
+        QVERIFY(run.start());
+
+        QElapsedTimer waited;
+        waited.start();
+        int refused = 0;
+        while (waited.elapsed() < 30000 && ProcessMemory::statusKb(run.processId(), "VmRSS") < runawayKb) {
+            QTest::qWait(20);
+            refused = linesContaining(run.runtimeLogPath(), refusal);
+            if (refused > 0 && refused == fake.pictureRequestCount())
+                break;
+        }
+        const qint64 peakKb = ProcessMemory::statusKb(run.processId(), "VmHWM");
+        QVERIFY(run.terminate());
+        qInfo("%d pictures refused, peak memory (VmHWM) %.1f MiB", refused, peakKb / 1024.0);
+        QVERIFY2(peakKb < peakBoundKb, qPrintable(QStringLiteral("VmHWM %1 kB").arg(peakKb)));
+        QVERIFY(refused > 0);
+        QCOMPARE(refused, fake.pictureRequestCount());
     }
 
     void restoresTheRecentGameAndTheRouteSelections()

@@ -147,6 +147,16 @@ void FakeServiceProbe::dropConnections(const QString &path)
     m_service->setFault(path, FakeFault::dropConnection());
 }
 
+void FakeServiceProbe::trickleAnswers(const QString &path, int intervalMs)
+{
+    m_service->setFault(path, FakeFault::trickle(intervalMs));
+}
+
+void FakeServiceProbe::answerEndlessly(const QString &path)
+{
+    m_service->setFault(path, FakeFault::oversized(endlessBodyBytes, false));
+}
+
 void FakeServiceProbe::clearFault(const QString &path)
 {
     m_service->clearFault(path);

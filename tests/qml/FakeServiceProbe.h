@@ -59,6 +59,12 @@ public:
     Q_INVOKABLE void answerDelayedNow();
     Q_INVOKABLE void neverAnswer(const QString &path);
     Q_INVOKABLE void dropConnections(const QString &path);
+    // The normal answer (a picture's too), its whole length announced, one
+    // byte every intervalMs.
+    Q_INVOKABLE void trickleAnswers(const QString &path, int intervalMs);
+    // 200 and a chunked body without end (a terabyte), sent as fast as the
+    // connection takes it.
+    Q_INVOKABLE void answerEndlessly(const QString &path);
     Q_INVOKABLE void clearFault(const QString &path);
     Q_INVOKABLE void clearFaults();
 
@@ -71,6 +77,8 @@ signals:
     void requestReceived(const QString &path);
 
 private:
+    static constexpr qint64 endlessBodyBytes = qint64(1) << 40;
+
     static QVariantMap describe(const FakeRequest &request);
 
     FakeService *m_service;

@@ -2,6 +2,7 @@
 
 #include "support/MessageCapture.h"
 #include "support/PrivateNetwork.h"
+#include "support/ProcessMemory.h"
 #include "support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -244,6 +245,16 @@ int QmlTestHarness::runProgram(const QString &program, const QStringList &argume
 QString QmlTestHarness::clipboardText() const
 {
     return QGuiApplication::clipboard()->text();
+}
+
+double QmlTestHarness::memoryKb(const QString &field) const
+{
+    return double(ProcessMemory::ownKb(field.toLatin1().constData()));
+}
+
+bool QmlTestHarness::resetMemoryPeak() const
+{
+    return ProcessMemory::resetOwnPeak();
 }
 
 void QmlTestHarness::setQmlDebuggerValues(bool active, bool requested)

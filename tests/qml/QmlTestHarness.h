@@ -82,6 +82,11 @@ public:
     // The text on the system clipboard.
     Q_INVOKABLE QString clipboardText() const;
 
+    // This process's memory in kB: "VmRSS" (resident now) or "VmHWM" (the
+    // peak since the start or since resetMemoryPeak); -1 when unknown.
+    Q_INVOKABLE double memoryKb(const QString &field) const;
+    Q_INVOKABLE bool resetMemoryPeak() const;
+
     // Stands in for the program's command line: documents created afterwards
     // read these values of "qmlDebuggerActive" and "qmlDebuggerRequested".
     Q_INVOKABLE void setQmlDebuggerValues(bool active, bool requested);

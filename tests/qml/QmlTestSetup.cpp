@@ -4,6 +4,7 @@
 #include "QmlTestHarness.h"
 
 #include "core/BackendSetup.h"
+#include "core/PictureNetworkAccessManagerFactory.h"
 #include "engine/SingBoxManager.h"
 #include "platform/PlatformStartup.h"
 #include "fakeservice/FakeService.h"
@@ -58,6 +59,7 @@ void QmlTestSetup::startBackend()
     m_harness = std::make_unique<QmlTestHarness>();
 
     m_backend = std::make_unique<BackendSetup>();
+    m_pictureNetwork = std::make_unique<PictureNetworkAccessManagerFactory>();
     SingBoxManager *engine = m_backend->singBoxManager();
     engine->setExecutablePath(TestEnvironment::binDir() + QStringLiteral("/data/vessin-server"));
     engine->setDataDirectory(TestEnvironment::homeDir() + QStringLiteral("/engine-data"));
@@ -67,6 +69,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
     // The module lives in the resources; Qt 6.4 does not look there by itself.
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->setNetworkAccessManagerFactory(m_pictureNetwork.get());
     m_harness->setEngine(engine);
     QQmlContext *context = engine->rootContext();
     m_backend->exposeTo(context, false, false);

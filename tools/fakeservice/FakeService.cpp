@@ -211,7 +211,20 @@ void FakeService::servePicture(const QHttpServerRequest &request, QTcpSocket *so
         QTimer::singleShot(0, socket, [socket]() { socket->abort(); });
         return;
     }
-    const QByteArray picture = m_pictures.jpeg(request.url().path(), m_state);
+    const QString path = request.url().path();
+    const QByteArray picture = m_pictures.jpeg(path, m_state);
+    const FakeFault fault = m_faults.value(path);
+    switch (fault.kind) {
+    case FakeFault::Kind::NoAnswer:
+        return;
+    case FakeFault::Kind::Redirect:
+    case FakeFault::Kind::Trickle:
+    case FakeFault::Kind::Oversized:
+        FakeTransportFaults::answer(fault, path, picture, socket);
+        return;
+    default:
+        break;
+    }
     if (picture.isEmpty())
         respond(request, socket, Answer{404, failureBytes(QStringLiteral("not found"))}, 0);
     else

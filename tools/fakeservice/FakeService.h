@@ -25,7 +25,8 @@ class QTcpSocket;
 // path, the reply envelope, verification of signed requests with the secrets it
 // issued, a record of every request, and faults injected per path. GET
 // requests under "/demo-assets/" fetch the games' pictures (FakeDemoPictures),
-// outside the record and the faults.
+// outside the record; of the faults set for a picture's path they take the
+// transport faults and NoAnswer.
 // Listens on 127.0.0.1 only.
 class FakeService : public QObject
 {

@@ -1,0 +1,8 @@
+#include "PictureNetworkAccessManagerFactory.h"
+
+#include "core/PictureNetworkAccessManager.h"
+
+QNetworkAccessManager *PictureNetworkAccessManagerFactory::create(QObject *parent)
+{
+    return new PictureNetworkAccessManager(parent);
+}
