@@ -154,22 +154,20 @@ void GameListApi::loadCommon()
 
 void GameListApi::loadPage(int page, const QString &category, const QString &keyword)
 {
-    PageQuery query{category.trimmed(), keyword.trimmed()};
+    const PageQuery query{category.trimmed(), keyword.trimmed()};
     const QJsonObject body{{QStringLiteral("category"), query.category},
                            {QStringLiteral("keyword"), query.keyword},
                            {QStringLiteral("page"), page < 1 ? 1 : page}};
     const quint64 id = send(operationPage, GlobalData::instance()->gameListPagePath(), body);
     if (id == 0)
         return;
-    query.begunOfItsKind = ++m_pageRequestsBegun;
     m_pendingPageQueries.insert(id, query);
-    m_newestPageQuery = query;
-    m_newestPageAwaited = true;
+    m_newestPageRequest = id;
 }
 
 QVariantMap GameListApi::currentPageQuery() const
 {
-    const PageQuery &query = m_newestPageAwaited ? m_newestPageQuery : m_loadedPageQuery;
+    const PageQuery query = m_pendingPageQueries.value(m_newestPageRequest, m_loadedPageQuery);
     return {{QStringLiteral("category"), query.category}, {QStringLiteral("keyword"), query.keyword}};
 }
 
@@ -229,10 +227,8 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
     const PageQuery query = m_pendingPageQueries.take(requestId);
     if (m_pending.lower())
         Q_EMIT busyChanged();
-    if (isOvertaken(requestId, operation, query))
+    if (isOvertaken(requestId, operation))
         return;
-    if (operation == operationPage)
-        m_newestPageAwaited = false;
 
     if (!success) {
         Q_EMIT requestFailed(operation, errorMessage.isEmpty() ? QStringLiteral("游戏列表请求失败") : errorMessage);
@@ -255,9 +251,9 @@ void GameListApi::handleResponse(quint64 requestId, const QString &, bool succes
 // Only the newest page request counts: the page shows one query, and the
 // reply to a request it has since replaced, coming late, would put that
 // older query's cards under the newer query's controls.
-bool GameListApi::isOvertaken(quint64 requestId, const QString &operation, const PageQuery &query) const
+bool GameListApi::isOvertaken(quint64 requestId, const QString &operation) const
 {
-    if (operation != operationPage || query.begunOfItsKind == m_pageRequestsBegun)
+    if (operation != operationPage || requestId == m_newestPageRequest)
         return false;
     qInfo().noquote() << QStringLiteral("[GameList] 已忽略被新请求取代的回复 operation=%1 #%2").arg(operation).arg(requestId);
     return true;

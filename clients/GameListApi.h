@@ -64,14 +64,12 @@ private:
     {
         QString category;
         QString keyword;
-        // How many page requests had begun when this one was sent.
-        quint64 begunOfItsKind = 0;
     };
 
     quint64 send(const QString &operation, const QString &path, const QJsonObject &body);
     void handleResponse(quint64 requestId, const QString &operation, bool success, int httpStatus,
                         const QVariantMap &response, const QString &errorMessage);
-    bool isOvertaken(quint64 requestId, const QString &operation, const PageQuery &query) const;
+    bool isOvertaken(quint64 requestId, const QString &operation) const;
     void emitPage(const QVariantMap &data, const PageQuery &query);
     void emitCommon(const QVariantMap &data);
     void emitDetail(const QVariantMap &data);
@@ -83,8 +81,7 @@ private:
     QHash<quint64, QString> m_pendingDetailKeys;
     QHash<quint64, PageQuery> m_pendingPageQueries;
     PageQuery m_loadedPageQuery;
-    PageQuery m_newestPageQuery;
-    bool m_newestPageAwaited = false;
-    quint64 m_pageRequestsBegun = 0;
+    // The page request sent last; its query stays pending until its reply is in.
+    quint64 m_newestPageRequest = 0;
     QSet<QString> m_detailKeysInFlight;
 };

@@ -40,7 +40,7 @@ public:
     QString fileProblem(const QString &name) const;
     // OwnedPath::openForReading for the file of that name.
     bool openForReading(QFile &file, const QString &name, QString *error = nullptr) const;
-    // RegularFileOpen::forAppending for the file of that name.
+    // RegularFileOpen::forAppendingIn for the file of that name.
     bool openForAppending(QFile &file, const QString &name, QString *error = nullptr) const;
     // Removes the file of that name when it is a regular file larger than
     // limit bytes; anything else there stays.

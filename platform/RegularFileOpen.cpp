@@ -60,16 +60,6 @@ bool openRegular(int folder, QFile &file, const QString &path, int flags, QIODev
 
 } // namespace
 
-bool RegularFileOpen::forAppending(QFile &file, const QString &path, QString *error)
-{
-    return forAppendingIn(AT_FDCWD, file, path, error);
-}
-
-bool RegularFileOpen::forReading(QFile &file, const QString &path, QString *error)
-{
-    return forReadingIn(AT_FDCWD, file, path, error);
-}
-
 bool RegularFileOpen::forAppendingIn(int folder, QFile &file, const QString &name, QString *error)
 {
     return openRegular(folder, file, name, O_WRONLY | O_APPEND | O_CREAT,
