@@ -807,13 +807,6 @@ void EngineManagerTest::pathSettersTrimAndIgnoreBlanks()
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
-int main(int argc, char *argv[])
-{
-    PrivateNetwork::enter();
-    QCoreApplication app(argc, argv);
-    EngineManagerTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PRIVATE_NETWORK_TEST_MAIN(EngineManagerTest)
 
 #include "tst_enginemanager.moc"

@@ -850,13 +850,6 @@ void EngineRoutesTest::startUpLeavesTheRoutesOfARunningEngine()
     QTRY_COMPARE_WITH_TIMEOUT(log.count("stopped"), 1, 10000);
 }
 
-int main(int argc, char *argv[])
-{
-    PrivateNetwork::enter();
-    QCoreApplication app(argc, argv);
-    EngineRoutesTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PRIVATE_NETWORK_TEST_MAIN(EngineRoutesTest)
 
 #include "tst_engineroutes.moc"

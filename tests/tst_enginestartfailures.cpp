@@ -334,13 +334,6 @@ void EngineStartFailuresTest::engineRefusesAnInvalidTunName()
                              5000);
 }
 
-int main(int argc, char *argv[])
-{
-    PrivateNetwork::enter();
-    QCoreApplication app(argc, argv);
-    EngineStartFailuresTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PRIVATE_NETWORK_TEST_MAIN(EngineStartFailuresTest)
 
 #include "tst_enginestartfailures.moc"

@@ -69,13 +69,6 @@ void NetworkDeviceWatchTest::bringingUpIsNoLoss()
     QVERIFY(!watch.isWatching());
 }
 
-int main(int argc, char *argv[])
-{
-    PrivateNetwork::enter();
-    QCoreApplication app(argc, argv);
-    NetworkDeviceWatchTest test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PRIVATE_NETWORK_TEST_MAIN(NetworkDeviceWatchTest)
 
 #include "tst_networkdevicewatch.moc"

@@ -509,13 +509,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    PrivateNetwork::enter();
-    QCoreApplication app(argc, argv);
-    ProgramBenchmark test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PRIVATE_NETWORK_TEST_MAIN(ProgramBenchmark)
 
 #include "tst_programbenchmark.moc"

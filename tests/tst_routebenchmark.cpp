@@ -170,13 +170,6 @@ void RouteBenchmark::perNetworkCost()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    PrivateNetwork::enter();
-    QCoreApplication app(argc, argv);
-    RouteBenchmark test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PRIVATE_NETWORK_TEST_MAIN(RouteBenchmark)
 
 #include "tst_routebenchmark.moc"

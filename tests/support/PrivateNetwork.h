@@ -89,3 +89,15 @@ inline bool runIp(const QStringList &arguments)
 }
 
 } // namespace PrivateNetwork
+
+// The main() of a test that runs in a network namespace of its own: the
+// namespace is entered before the application object and any thread exist.
+#define PRIVATE_NETWORK_TEST_MAIN(TestObject)                                                                          \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        PrivateNetwork::enter();                                                                                       \
+        QCoreApplication app(argc, argv);                                                                              \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
